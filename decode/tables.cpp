@@ -1,0 +1,4 @@
+// The static block shared by the decoders' tables.
+#include "decode/tables.h"
+
+DecoderTables decoderTables;

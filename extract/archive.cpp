@@ -1,0 +1,87 @@
+// Reads, seeks and the signature scan over the program's own file.
+#include "extract/archive.h"
+
+#include "extract/imagecheck.h"
+#include "extract/state.h"
+#include "extract/texts.h"
+#include "extract/unwind.h"
+
+// Outside decoding a failure is reported here; while an entry is written the decoder is
+// left instead and DecodeEntry reports it.
+static int ArchiveFailed() {
+  if (state.writingEntry) Unwind(UnwindCorrupt);
+  ErrorBox(TEXT_ARCHIVE_DAMAGED);
+  state.aborted = 1;
+  return 0;
+}
+
+int ReadArchive(void* buffer, int count) {
+  if (count == 0) return 1;
+  DWORD done = 0;
+  if (!ReadFile(state.archiveFile, buffer, (DWORD)count, &done, nullptr) || done != (DWORD)count) {
+    return ArchiveFailed();
+  }
+  return 1;
+}
+
+int SeekArchive(int distance, int from) {
+  DWORD method = from == SeekFromStart ? FILE_BEGIN : FILE_CURRENT;
+  if (SetFilePointer(state.archiveFile, distance, nullptr, method) == 0xFFFFFFFFu) {
+    return ArchiveFailed();
+  }
+  return 1;
+}
+
+uint32_t ArchiveSize() {
+  DWORD size = GetFileSize(state.archiveFile, nullptr);
+  if (size == 0xFFFFFFFFu) {
+    ErrorBox(TEXT_ARCHIVE_DAMAGED);
+    state.aborted = 1;
+  }
+  return size;
+}
+
+int FindSignature(uint32_t origin, int kind1, int kind2, const char* notFoundText) {
+  uint8_t buffer[1024];
+  uint32_t size = ArchiveSize();
+  if (state.aborted) return -1;
+  uint32_t left = size - origin;
+  int before = 0, chunkLength = 0, i = 0, matchState = 0;
+  int checkImage = origin == 0;
+  if (checkImage) ImageCheckBegin();
+  for (;;) {
+    if (i == chunkLength) {
+      before += chunkLength;
+      if (left == 0) {
+        ErrorBox(notFoundText);
+        state.aborted = 1;
+        return -2;
+      }
+      int n = left < 1024 ? (int)left : 1024;
+      if (!ReadArchive(buffer, n)) return -1;
+      left -= (uint32_t)n;
+      chunkLength = n;
+      i = 0;
+    }
+    uint8_t b = buffer[i++];
+    if (checkImage) ImageCheckByte(b);
+    // "P" and "K" as numbers: the letters written together would be half a signature.
+    const int P = 0x50, K = 0x4B;
+    int restart = b == P ? 1 : 0;
+    switch (matchState) {
+      case 0: matchState = restart; break;
+      case 1: matchState = b == K ? 2 : restart; break;
+      case 2: matchState = b == kind1 ? 3 : (b == kind2 ? 4 : restart); break;
+      case 3: matchState = b == kind1 + 1 ? 5 : restart; break;
+      default: matchState = b == kind2 + 1 ? 5 : restart; break;
+    }
+    if (matchState == 5) break;
+  }
+  if (!SeekArchive(i - chunkLength - 4, SeekFromCurrent)) return -1;
+  if (checkImage && !ImageCheckPassed()) {
+    ErrorBox(TEXT_IMAGE_DAMAGED);
+    state.aborted = 1;
+    return -1;
+  }
+  return before + i - 4;
+}

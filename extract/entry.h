@@ -1,0 +1,7 @@
+// Writing one file entry and choosing its decoder.
+#pragma once
+#include "extract/records.h"
+
+void ExtractEntry(char* path, const CentralEntry* entry);
+int DecodeEntry(const CentralEntry* entry);
+[[noreturn]] void CopyStored(const CentralEntry* entry);

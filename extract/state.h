@@ -1,0 +1,35 @@
+// The one process-wide state record and the small services every part of the run uses.
+#pragma once
+#include "platform/winapi.h"
+
+struct ExtractorState {
+  HINSTANCE instance;
+  HWND mainWindow;      // dialog on screen; owner of every message box
+  int aborted;          // stop flag and exit code: 0 or 1
+  int userCancelled;    // Cancel confirmed in the progress dialog
+  int writingEntry;     // an output file is open and being decoded
+  HANDLE archiveFile;   // read handle on our own program file
+  HANDLE outputFile;    // write handle of the entry being extracted
+  char destPath[MAX_PATH + 1];
+  int destPathLength;   // trailing backslash included
+  char* setupPath;      // first SETUP.EXE written or kept, from AllocBlock
+  DWORD totalBytes;     // survey sum of uncompressed sizes
+  int doneBytes;
+};
+
+extern ExtractorState state;
+
+void ErrorBox(const char* text);
+char* AllocBlock(int size);
+void FreeBlock(void* block);
+
+inline int MaxInt(int a, int b) { return a > b ? a : b; }
+inline int MinInt(int a, int b) { return a < b ? a : b; }
+void CopyBytes(void* target, const void* source, int count);
+int TextLength(const char* text);
+
+extern "C" void WINAPI RunExtractor();
+void WalkArchive();
+// Working directory for a started SETUP.EXE: setupPath's folder; a drive root keeps its
+// backslash. Writes into folder (room for the path's length + 1) and returns its length.
+int SetupWorkingDirectory(const char* setupPath, char* folder);
