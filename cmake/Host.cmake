@@ -12,3 +12,12 @@ endif()
 add_library(korvalin_core STATIC ${KORVALIN_CORE_SOURCES})
 target_include_directories(korvalin_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(korvalin_core PUBLIC korvalin_platform)
+
+# Tests run the real stub's bytes on the stand-in; by default the one scripts/build.sh makes.
+set(KORVALIN_STUB "${PROJECT_SOURCE_DIR}/build/win32/sfxstub.exe" CACHE FILEPATH "The stamped Win32 stub")
+# A small stamped image with the stub's layout, for tests that need an image but not a program.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/testimage.bin
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/stamp_image.py --test-image ${CMAKE_BINARY_DIR}/testimage.bin
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/stamp_image.py ${PROJECT_SOURCE_DIR}/extract/imagecheck.h)
+add_custom_target(testimage ALL DEPENDS ${CMAKE_BINARY_DIR}/testimage.bin)

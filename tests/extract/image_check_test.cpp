@@ -1,0 +1,97 @@
+// The program image check catches every change of a single byte of the real stub.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "decode/crc.h"
+#include "extract/archive.h"
+#include "extract/imagecheck.h"
+#include "extract/state.h"
+#include "platform/host.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFileBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class ImageCheckTest : public ::testing::Test {
+ protected:
+  std::filesystem::path root, file;
+  void SetUp() override {
+    host::Reset();
+    state = {};
+    BuildCrcTable();
+    root = std::filesystem::temp_directory_path() / ("korvalin-image-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "c");
+    host::MapDrive('C', (root / "c").string());
+    file = root / "c/paket.exe";
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  // The image followed by an archive that is nothing but an end record.
+  void Write(const std::vector<uint8_t>& image) {
+    std::vector<uint8_t> bytes = image;
+    const uint8_t end[22] = {0x50, 0x4B, 5, 6};
+    bytes.insert(bytes.end(), end, end + sizeof end);
+    std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+  }
+  int Locate() {
+    state.aborted = 0;
+    state.archiveFile = CreateFileA("C:\\paket.exe", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    int found = FindSignature(0, 3, 5, "ZIP-Archiv nicht gefunden.");
+    CloseHandle(state.archiveFile);
+    return found;
+  }
+
+  void EveryByte(const std::vector<uint8_t>& image) {
+    Write(image);
+    ASSERT_EQ(Locate(), (int)image.size()) << "the intact image passes";
+    int fd = open(file.c_str(), O_WRONLY);
+    size_t covered = image.size() + 4;
+    size_t missed = 0;
+    for (size_t p = 0; p < covered; p++) {
+      uint8_t original = p < image.size() ? image[p] : (uint8_t)"PK\x05\x06"[p - image.size()];
+      for (uint8_t bit : {(uint8_t)0x01, (uint8_t)0x80}) {
+        uint8_t flipped = original ^ bit;
+        pwrite(fd, &flipped, 1, (off_t)p);
+        if (Locate() >= 0) missed++;
+      }
+      pwrite(fd, &original, 1, (off_t)p);
+    }
+    close(fd);
+    EXPECT_EQ(missed, 0u) << "bit flips that went unnoticed";
+    host::Transcript().clear();
+  }
+};
+
+TEST_F(ImageCheckTest, TestImageEveryByte) { EveryByte(ReadFileBytes(KORVALIN_TEST_IMAGE)); }
+
+TEST_F(ImageCheckTest, RealStubEveryByte) {
+  std::vector<uint8_t> stub = ReadFileBytes(KORVALIN_STUB);
+  if (stub.empty()) GTEST_SKIP() << "no stub built at " << KORVALIN_STUB;
+  EveryByte(stub);
+}
+
+TEST_F(ImageCheckTest, DamageIsReportedAndSigningFieldsMustBeZero) {
+  std::vector<uint8_t> image = ReadFileBytes(KORVALIN_TEST_IMAGE);
+  image[ImageChecksumOffset] = 1;  // a checksum in an unsigned file
+  Write(image);
+  EXPECT_EQ(Locate(), -1);
+  EXPECT_EQ(state.aborted, 1);
+  ASSERT_EQ(host::Transcript().size(), 1u);
+  EXPECT_EQ(host::Transcript()[0], "box Fehler \"Der Selbstentpacker ist besch\xC3\xA4" "digt.\" ok error -> ok");
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Entry names become paths below the destination, whatever the archive holds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "extract/names.h"
+#include "extract/state.h"
+#include "platform/host.h"
+
+namespace {
+
+std::string Path(const std::string& name) {
+  char* path = BuildEntryPath(name.data(), (int)name.size());
+  std::string result(path);
+  FreeBlock(path);
+  return result;
+}
+
+class Names : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Reset();
+    state = {};
+    std::strcpy(state.destPath, "C:\\Ziel\\");
+    state.destPathLength = 8;
+  }
+};
+
+struct Case {
+  std::string name;
+  std::string path;
+};
+
+TEST_F(Names, StayBelowTheDestination) {
+  const Case cases[] = {
+      {"docs/readme.txt", "C:\\Ziel\\docs\\readme.txt"},
+      {"docs/", "C:\\Ziel\\docs"},
+      {"../../x.txt", "C:\\Ziel\\NONAME\\NONAME\\x.txt"},
+      {"/abs.txt", "C:\\Ziel\\NONAME\\abs.txt"},
+      {"a//b", "C:\\Ziel\\a\\NONAME\\b"},
+      {"c:/x", "C:\\Ziel\\c_\\x"},
+      {"a\\b.txt", "C:\\Ziel\\a_b.txt"},
+      {"..\\..\\evil.txt", "C:\\Ziel\\.._.._evil.txt"},
+      {"\\\\server\\share\\x", "C:\\Ziel\\__server_share_x"},
+      {"what?.txt", "C:\\Ziel\\what_.txt"},
+      {std::string("a\x07" "b", 3), "C:\\Ziel\\a_b"},
+      {std::string("a\0b", 3), "C:\\Ziel\\a_b"},
+      {"readme.", "C:\\Ziel\\readme"},
+      {"readme  ", "C:\\Ziel\\readme"},
+      {"...", "C:\\Ziel\\NONAME"},
+      {". . /x", "C:\\Ziel\\NONAME\\x"},
+      {" lead", "C:\\Ziel\\ lead"},
+      {"", "C:\\Ziel\\NONAME"},
+      {"/", "C:\\Ziel\\NONAME"},
+      {"x<y>z|\"*", "C:\\Ziel\\x_y_z___"},
+      {"\x7f\xff", "C:\\Ziel\\\x7f\xa0"},
+      {"\x9a" "ber", "C:\\Ziel\\\xdc" "ber"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Path(c.name), c.path) << "name: " << c.name;
+}
+
+TEST_F(Names, DeviceNamesGetAPrefix) {
+  const Case cases[] = {
+      {"con", "C:\\Ziel\\_con"},
+      {"CON.txt", "C:\\Ziel\\_CON.txt"},
+      {"nul.tar.gz", "C:\\Ziel\\_nul.tar.gz"},
+      {"Nul.", "C:\\Ziel\\_Nul"},
+      {"nul ", "C:\\Ziel\\_nul"},
+      {"nul .txt", "C:\\Ziel\\_nul .txt"},
+      {"aux/prn/x", "C:\\Ziel\\_aux\\_prn\\x"},
+      {"com1", "C:\\Ziel\\_com1"},
+      {"LPT9.log", "C:\\Ziel\\_LPT9.log"},
+      {"com\xfd", "C:\\Ziel\\_com\xb2"},  // OEM superscript two
+      {"clock$", "C:\\Ziel\\_clock$"},
+      {"CONIN$.x", "C:\\Ziel\\_CONIN$.x"},
+      {"conout$", "C:\\Ziel\\_conout$"},
+      // Names that only resemble a device stay as they are.
+      {"com0", "C:\\Ziel\\com0"},
+      {"com10", "C:\\Ziel\\com10"},
+      {"console", "C:\\Ziel\\console"},
+      {"nul_", "C:\\Ziel\\nul_"},
+      {"xnul", "C:\\Ziel\\xnul"},
+      {"lpt", "C:\\Ziel\\lpt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Path(c.name), c.path) << "name: " << c.name;
+}
+
+TEST_F(Names, LongNamesAreSizedExactly) {
+  std::string name(65535, 'a');
+  name[100] = '/';
+  std::string path = Path(name);
+  EXPECT_EQ(path.size(), 8u + 65535u);
+  EXPECT_EQ(path.find('/'), std::string::npos);
+  std::string shortOnes;
+  for (int i = 0; i < 1000; i++) shortOnes += "/";
+  EXPECT_EQ(Path(shortOnes).size(), 8u + 1000 * 7 - 1);  // NONAME and a backslash each, last one dropped
+}
+
+TEST(NameChars, OnlyTheNineAndControlBytesAreRefused) {
+  for (int b = 0; b < 256; b++) {
+    bool refused = b < 0x20 || std::strchr("\"*/:<>?\\|", b) != nullptr;
+    EXPECT_EQ(IsNameChar((unsigned char)b), refused ? 0 : 1) << b;
+  }
+}
+
+class Directories : public ::testing::Test {
+ protected:
+  std::filesystem::path root;
+  void SetUp() override {
+    host::Reset();
+    state = {};
+    root = std::filesystem::temp_directory_path() / ("korvalin-dirs-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "c");
+    host::MapDrive('C', (root / "c").string());
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  int Ensure(const char* path, int isFile, int probe) {
+    char buffer[300];
+    std::strcpy(buffer, path);
+    int result = EnsureDirectories(buffer, isFile, probe);
+    EXPECT_STREQ(buffer, path) << "the path is restored";
+    return result;
+  }
+  int Boxes() {
+    int n = 0;
+    for (const std::string& line : host::Transcript()) n += line.rfind("box ", 0) == 0;
+    return n;
+  }
+};
+
+TEST_F(Directories, FilePathCreatesTheParentsOnly) {
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\b\\f.txt", 1, 0), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a/b"));
+  EXPECT_FALSE(std::filesystem::exists(root / "c/Ziel/a/b/f.txt"));
+  EXPECT_EQ(host::CallCount(host::Call::CreateDirectory), 3);
+  EXPECT_EQ(Ensure("C:\\f.txt", 1, 0), 1);
+  EXPECT_EQ(host::CallCount(host::Call::CreateDirectory), 3);
+}
+
+TEST_F(Directories, FolderModeOnAnExistingFolderCreatesNothing) {
+  std::filesystem::create_directories(root / "c/Ziel/docs");
+  EXPECT_EQ(Ensure("C:\\Ziel\\docs", 0, 0), 1);
+  EXPECT_EQ(host::CallCount(host::Call::CreateDirectory), 0);
+  EXPECT_EQ(Boxes(), 0);
+}
+
+TEST_F(Directories, AFileInTheWayFailsOnce) {
+  std::filesystem::create_directories(root / "c/Ziel");
+  std::FILE* f = std::fopen((root / "c/Ziel/a").c_str(), "w");
+  std::fclose(f);
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\b", 0, 0), 0);
+  EXPECT_EQ(state.aborted, 1);
+  ASSERT_EQ(host::Transcript().size(), 1u);
+  EXPECT_EQ(host::Transcript()[0],
+            "box Fehler \"Das Verzeichnis kann nicht erzeugt werden.\" ok error -> ok");
+}
+
+TEST_F(Directories, ProbeEntersTheDeepestFolderAndCreatesNothing) {
+  host::SetCurrentDirectory("C:\\");
+  std::filesystem::create_directories(root / "c/Neu");
+  EXPECT_EQ(Ensure("C:\\Neu\\Ordner\\tief", 0, 1), 1);
+  EXPECT_EQ(host::CurrentDirectory(), "C:\\Neu");
+  EXPECT_FALSE(std::filesystem::exists(root / "c/Neu/Ordner"));
+  EXPECT_EQ(Ensure("Q:\\x", 0, 1), 1);  // an unknown drive: nothing, no message
+  EXPECT_EQ(Boxes(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Plays one scenario with one runner and compares what the user saw and what was written.
+
+    check.py --runner native|wine --bin BUILD_HOST --win32 BUILD_WIN32 SCENARIO
+
+SCENARIO is a .scn file. Its comment header names the fixture to run (`# archive: NAME`,
+made by mkfixture behind the real stub). Beside it, NAME.expected holds the transcript and,
+optionally, NAME.tree the listing of drive D: afterwards (path, size, CRC-32, attributes).
+Exit status 77 tells CTest that the runner does not play this scenario.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+def header(scenario, key):
+    for line in open(scenario, encoding='utf-8'):
+        m = re.match(r'#\s*%s:\s*(.*)' % key, line)
+        if m:
+            return m.group(1).strip()
+    return None
+
+
+def dos_attributes(path):
+    try:
+        value = os.getxattr(path, 'user.DOSATTRIB').rstrip(b'\0').decode()
+        attributes = int(value.split(',')[0].split(':')[-1], 16) if value.startswith('0x') else int(value, 0)
+    except (OSError, ValueError):
+        attributes = 0x20 if os.path.isfile(path) else 0
+    if not os.access(path, os.W_OK) or not (os.stat(path).st_mode & 0o222):
+        attributes |= 0x01
+    return attributes & 0x27
+
+
+def listing(drive_root):
+    lines = []
+    for folder, dirs, files in os.walk(drive_root):
+        dirs.sort()
+        for name in sorted(dirs + files):
+            full = os.path.join(folder, name)
+            rel = 'D:\\' + os.path.relpath(full, drive_root).replace('/', '\\')
+            if os.path.isdir(full):
+                lines.append('%s/ attr=0x%02x' % (rel, dos_attributes(full) & 0x07))
+            else:
+                data = open(full, 'rb').read()
+                lines.append('%s %d %08x attr=0x%02x' % (rel, len(data), zlib.crc32(data), dos_attributes(full) & 0x07))
+    return sorted(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--runner', choices=['native', 'wine'], required=True)
+    parser.add_argument('--bin', required=True)
+    parser.add_argument('--win32', required=True)
+    parser.add_argument('--keep', action='store_true')
+    parser.add_argument('scenario')
+    args = parser.parse_args()
+
+    name = os.path.splitext(os.path.basename(args.scenario))[0]
+    fixture = header(args.scenario, 'archive')
+    stub = os.path.join(args.win32, 'sfxstub.exe')
+    if not os.path.exists(stub):
+        print('no stub at ' + stub)
+        return 77
+    work = tempfile.mkdtemp(prefix='korvalin-scn-')
+    try:
+        program = os.path.join(work, 'program.exe')
+        command = [os.path.join(args.bin, 'mkfixture'), fixture, stub, program]
+        setuprec = os.path.join(args.win32, 'setuprec.exe')
+        if os.path.exists(setuprec):
+            command.append(setuprec)
+        subprocess.run(command, check=True)
+        root = os.path.join(work, 'root')
+        for letter in 'cd':
+            os.makedirs(os.path.join(root, letter), exist_ok=True)
+        if args.runner == 'native':
+            run = [os.path.join(args.bin, 'sfxrun')]
+        else:
+            run = ['bash', os.path.join(ROOT, 'scripts', 'wine-run.sh')]
+        env = dict(os.environ, TZ='CET-1')
+        result = subprocess.run(run + ['--scenario', args.scenario, '--root', root, program],
+                                capture_output=True, text=True, env=env, timeout=600)
+        if result.returncode == 77:
+            print('skipped: ' + result.stdout.strip())
+            return 77
+        got = result.stdout.splitlines()
+        expected = open(os.path.join(os.path.dirname(args.scenario), name + '.expected'),
+                        encoding='utf-8').read().splitlines()
+        failed = False
+        if got != expected or result.returncode != 0:
+            failed = True
+            print('transcript differs (runner status %d):' % result.returncode)
+            import difflib
+            for line in difflib.unified_diff(expected, got, 'expected', args.runner, lineterm=''):
+                print(line)
+            if result.stderr:
+                print('stderr:\n' + result.stderr[-3000:])
+        tree_file = os.path.join(os.path.dirname(args.scenario), name + '.tree')
+        if os.path.exists(tree_file):
+            want = sorted(l for l in open(tree_file, encoding='utf-8').read().splitlines() if l)
+            have = listing(os.path.join(root, 'd'))
+            if want != have:
+                failed = True
+                print('destination differs:')
+                import difflib
+                for line in difflib.unified_diff(want, have, 'expected', args.runner, lineterm=''):
+                    print(line)
+        return 1 if failed else 0
+    finally:
+        if args.keep:
+            print('kept ' + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())

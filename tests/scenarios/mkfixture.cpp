@@ -1,0 +1,254 @@
+// Makes the self-extracting files the scenario tests run: `mkfixture NAME IMAGE OUT [SETUP]`
+// writes IMAGE followed by the archive called NAME. SETUP, when given, is the program put
+// into archives as SETUP.EXE (under Wine a recorder of its own start).
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "builder/encoders.h"
+#include "builder/zipwriter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using zipwriter::Entry;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Pattern(size_t size, uint32_t seed) {
+  Bytes out(size);
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; i++) {
+    x = x * 1103515245u + 12345u;
+    // Half text-like, half noise: compresses, but not to nothing.
+    out[i] = (i / 64) % 2 ? (uint8_t)(x >> 24) : (uint8_t)("Korvalin packt Dateien. "[i % 24]);
+  }
+  return out;
+}
+
+Bytes Deflate(const Bytes& in) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, in.size()) + 16);
+  z.next_in = (Bytef*)in.data();
+  z.avail_in = (uInt)in.size();
+  z.next_out = out.data();
+  z.avail_out = (uInt)out.size();
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+Entry Compressed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0) {
+  Entry e;
+  e.name = name;
+  e.method = method;
+  e.flags = flags;
+  e.crc = zipwriter::Crc32(content.data(), content.size());
+  e.uncompressedSize = (uint32_t)content.size();
+  switch (method) {
+    case 0: e.data = content; break;
+    case 1: e.data = encoders::Shrink(content); break;
+    case 2: case 3: case 4: case 5: e.data = encoders::Reduce(content, method - 1); break;
+    case 6: e.data = encoders::Implode(content, flags); break;
+    case 8: e.data = Deflate(content); break;
+    default: e.data = content; break;
+  }
+  return e;
+}
+
+uint16_t DosDate(int year, int month, int day) { return (uint16_t)(((year - 1980) << 9) | (month << 5) | day); }
+uint16_t DosTime(int hour, int minute, int second) { return (uint16_t)((hour << 11) | (minute << 5) | (second / 2)); }
+
+Bytes setupProgram = Text("MZ this is not really a program\r\n");
+
+using Maker = std::function<Bytes(const Bytes& image)>;
+
+std::map<std::string, Maker> Fixtures() {
+  std::map<std::string, Maker> f;
+  f["empty"] = [](const Bytes& image) { return zipwriter::Write(image, {}); };
+
+  // Folders, empty files, attributes, times in summer and winter, an OEM name.
+  f["basic"] = [](const Bytes& image) {
+    std::vector<Entry> e;
+    e.push_back(zipwriter::Folder("docs/"));
+    Entry readme = zipwriter::Stored("docs/readme.txt", Text("Bitte lesen.\r\n"));
+    readme.dosDate = DosDate(2024, 7, 15);
+    readme.dosTime = DosTime(14, 30, 10);
+    e.push_back(readme);
+    Entry empty = zipwriter::Stored("empty.txt", {});
+    empty.dosDate = DosDate(2023, 1, 2);
+    empty.dosTime = DosTime(8, 0, 0);
+    e.push_back(empty);
+    Entry ro = zipwriter::Stored("ro.txt", Text("nur lesen"));
+    ro.externalAttributes = 0x21;
+    e.push_back(ro);
+    Entry high = zipwriter::Stored("high.txt", Text("unix bits"));
+    high.externalAttributes = 0x81A40000u | 0x20;
+    high.versionMadeBy = 0x0314;
+    e.push_back(high);
+    e.push_back(zipwriter::Stored("sub/\x9a" "ber.txt", Text("Umlaut")));
+    return zipwriter::Write(image, e);
+  };
+
+  // One entry of each method; implode in all four variants.
+  f["methods"] = [](const Bytes& image) {
+    Bytes content = Pattern(70000, 7);
+    std::vector<Entry> e;
+    e.push_back(Compressed("stored.bin", content, 0));
+    e.push_back(Compressed("shrunk.bin", content, 1));
+    for (int m = 2; m <= 5; m++) e.push_back(Compressed("reduced" + std::to_string(m - 1) + ".bin", content, (uint16_t)m));
+    for (uint16_t flags : {0, 2, 4, 6}) e.push_back(Compressed("imploded" + std::to_string(flags) + ".bin", content, 6, flags));
+    e.push_back(Compressed("deflated.bin", content, 8));
+    return zipwriter::Write(image, e);
+  };
+
+  f["setup"] = [](const Bytes& image) {
+    std::vector<Entry> e;
+    e.push_back(zipwriter::Stored("liesmich.txt", Text("Hallo")));
+    e.push_back(Compressed("SETUP.EXE", setupProgram, 8));
+    e.push_back(Compressed("tools/setup.exe", setupProgram, 8));
+    return zipwriter::Write(image, e);
+  };
+  f["setup-sub"] = [](const Bytes& image) {
+    std::vector<Entry> e;
+    e.push_back(zipwriter::Stored("MYSETUP.EXE", Text("no")));
+    e.push_back(zipwriter::Stored("SETUP.EXE.BAK", Text("no")));
+    e.push_back(Compressed("tools/Setup.exe", setupProgram, 8));
+    return zipwriter::Write(image, e);
+  };
+  // SETUP.EXE, then an entry that fails.
+  f["setup-then-damage"] = [](const Bytes& image) {
+    std::vector<Entry> e;
+    e.push_back(Compressed("SETUP.EXE", setupProgram, 8));
+    Entry bad = zipwriter::Stored("kaputt.txt", Text("falsche Pruefsumme"));
+    bad.crc ^= 1;
+    e.push_back(bad);
+    e.push_back(zipwriter::Stored("danach.txt", Text("noch da")));
+    return zipwriter::Write(image, e);
+  };
+
+  // Entries that fail one by one, each followed by a sound one.
+  f["failures"] = [](const Bytes& image) {
+    std::vector<Entry> e;
+    Entry crc = zipwriter::Stored("crc.txt", Text("falsche Pruefsumme"));
+    crc.crc ^= 0x80000000u;
+    e.push_back(crc);
+    Entry encrypted = zipwriter::Stored("geheim.txt", Text("0123456789abcdef"));
+    encrypted.flags = 1;
+    e.push_back(encrypted);
+    Entry seven = zipwriter::Stored("sieben.bin", Text("method seven"));
+    seven.method = 7;
+    e.push_back(seven);
+    Entry nine = zipwriter::Stored("neun.bin", Text("method nine"));
+    nine.method = 9;
+    e.push_back(nine);
+    Entry sizes = zipwriter::Stored("groesse.txt", Text("stored sizes differ"));
+    sizes.centralUncompressedOverride = 5;
+    e.push_back(sizes);
+    Entry huge = zipwriter::Stored("riesig.txt", Text("2 GiB"));
+    huge.centralUncompressedOverride = 0x80000000u;
+    e.push_back(huge);
+    Entry offset = zipwriter::Stored("versatz.txt", Text("points at the image"));
+    offset.centralOffsetOverride = 0;
+    e.push_back(offset);
+    e.push_back(zipwriter::Stored("gut.txt", Text("alles gut")));
+    return zipwriter::Write(image, e);
+  };
+
+  // Data descriptors of 16 and 12 bytes, data holding a central signature, a zero-length
+  // entry with a descriptor, and a stray record between entries.
+  f["descriptors"] = [](const Bytes& image) {
+    std::vector<Entry> e;
+    Entry a = Compressed("a16.txt", Text("sechzehn Bytes Descriptor"), 8);
+    a.descriptor = 16;
+    e.push_back(a);
+    Entry b = zipwriter::Stored("b12.txt", Text("zwoelf"));
+    b.descriptor = 12;
+    e.push_back(b);
+    Bytes tricky = Text("vorher PK\x01\x02 mitten drin PK\x03\x04 und nachher");
+    Entry c = zipwriter::Stored("c.bin", tricky);
+    c.descriptor = 16;
+    e.push_back(c);
+    Entry d = zipwriter::Stored("leer.txt", {});
+    d.descriptor = 16;
+    e.push_back(d);
+    e.push_back(zipwriter::Stored("e.txt", Text("ohne")));
+    zipwriter::Options o;
+    o.betweenEntries = Text("PK\x07\x08" "zwischendrin");
+    return zipwriter::Write(image, e, o);
+  };
+
+  // The central directory is followed by a digital signature record, not the end record.
+  f["no-end"] = [](const Bytes& image) {
+    zipwriter::Options o;
+    o.endSignature = 0x05054B50;
+    return zipwriter::Write(image, {zipwriter::Stored("a.txt", Text("eins")), zipwriter::Stored("b.txt", Text("zwei"))}, o);
+  };
+
+  // Volume labels: skipped for DOS and NTFS hosts, a plain empty file for Unix.
+  f["labels"] = [](const Bytes& image) {
+    std::vector<Entry> e;
+    Entry dos = zipwriter::Stored("DISK1", {});
+    dos.externalAttributes = 0x08;
+    e.push_back(dos);
+    Entry ntfs = dos;
+    ntfs.name = "DISK2";
+    ntfs.versionMadeBy = (11 << 8) | 20;
+    e.push_back(ntfs);
+    Entry unix = dos;
+    unix.name = "DISK3";
+    unix.versionMadeBy = (3 << 8) | 20;
+    e.push_back(unix);
+    Entry folder = zipwriter::Folder("versteckt/", 0x12);
+    e.push_back(folder);
+    return zipwriter::Write(image, e);
+  };
+
+  f["large"] = [](const Bytes& image) {
+    std::vector<Entry> e;
+    e.push_back(Compressed("gross.bin", Pattern(40u << 20, 3), 0));
+    e.push_back(zipwriter::Stored("klein.txt", Text("klein")));
+    return zipwriter::Write(image, e);
+  };
+
+  f["no-archive"] = [](const Bytes& image) { return image; };
+  // One bit of the program image changed, far from any header field.
+  f["damaged-image"] = [](const Bytes& image) {
+    Bytes changed = image;
+    changed[changed.size() / 2] ^= 0x10;
+    return zipwriter::Write(changed, {zipwriter::Stored("a.txt", Text("eins"))});
+  };
+  return f;
+}
+
+Bytes ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: mkfixture NAME IMAGE OUT [SETUP]\n");
+    return 2;
+  }
+  auto fixtures = Fixtures();
+  auto it = fixtures.find(argv[1]);
+  if (it == fixtures.end()) {
+    std::fprintf(stderr, "mkfixture: no fixture named %s\n", argv[1]);
+    return 2;
+  }
+  if (argc > 4) setupProgram = ReadAll(argv[4]);
+  Bytes out = it->second(ReadAll(argv[2]));
+  std::ofstream(argv[3], std::ios::binary).write((const char*)out.data(), (std::streamsize)out.size());
+  return 0;
+}
