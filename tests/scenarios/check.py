@@ -6,6 +6,7 @@
 SCENARIO is a .scn file. Its comment header names the fixture to run (`# archive: NAME`,
 made by mkfixture behind the real stub). Beside it, NAME.expected holds the transcript and,
 optionally, NAME.tree the listing of drive D: afterwards (path, size, CRC-32, attributes).
+NAME.wine.expected and NAME.wine.tree, where present, hold what differs under Wine.
 Exit status 77 tells CTest that the runner does not play this scenario.
 """
 import argparse
@@ -40,13 +41,21 @@ def dos_attributes(path):
     return attributes & 0x27
 
 
+def windows_name(raw):
+    # Wine keeps names in UTF-8 on the host, the stand-in keeps the code page 1252 bytes.
+    try:
+        return raw.decode('utf-8')
+    except UnicodeDecodeError:
+        return raw.decode('cp1252', errors='replace')
+
+
 def listing(drive_root):
     lines = []
-    for folder, dirs, files in os.walk(drive_root):
+    for folder, dirs, files in os.walk(drive_root.encode()):
         dirs.sort()
         for name in sorted(dirs + files):
             full = os.path.join(folder, name)
-            rel = 'D:\\' + os.path.relpath(full, drive_root).replace('/', '\\')
+            rel = 'D:\\' + windows_name(os.path.relpath(full, drive_root.encode())).replace('/', '\\')
             if os.path.isdir(full):
                 lines.append('%s/ attr=0x%02x' % (rel, dos_attributes(full) & 0x07))
             else:
@@ -55,12 +64,20 @@ def listing(drive_root):
     return sorted(lines)
 
 
+def for_runner(scenario, name, runner, suffix):
+    # NAME.wine.expected overrides NAME.expected for the Wine runner, and so on.
+    folder = os.path.dirname(scenario)
+    special = os.path.join(folder, name + '.' + runner + suffix)
+    return special if os.path.exists(special) else os.path.join(folder, name + suffix)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--runner', choices=['native', 'wine'], required=True)
     parser.add_argument('--bin', required=True)
     parser.add_argument('--win32', required=True)
     parser.add_argument('--keep', action='store_true')
+    parser.add_argument('--write-tree', action='store_true', help='store the listing as NAME.tree')
     parser.add_argument('scenario')
     args = parser.parse_args()
 
@@ -92,7 +109,7 @@ def main():
             print('skipped: ' + result.stdout.strip())
             return 77
         got = result.stdout.splitlines()
-        expected = open(os.path.join(os.path.dirname(args.scenario), name + '.expected'),
+        expected = open(for_runner(args.scenario, name, args.runner, '.expected'),
                         encoding='utf-8').read().splitlines()
         failed = False
         if got != expected or result.returncode != 0:
@@ -103,8 +120,10 @@ def main():
                 print(line)
             if result.stderr:
                 print('stderr:\n' + result.stderr[-3000:])
-        tree_file = os.path.join(os.path.dirname(args.scenario), name + '.tree')
-        if os.path.exists(tree_file):
+        tree_file = for_runner(args.scenario, name, args.runner, '.tree')
+        if args.write_tree:
+            open(tree_file, 'w', encoding='utf-8').write(''.join(l + '\n' for l in listing(os.path.join(root, 'd'))))
+        elif os.path.exists(tree_file):
             want = sorted(l for l in open(tree_file, encoding='utf-8').read().splitlines() if l)
             have = listing(os.path.join(root, 'd'))
             if want != have:

@@ -181,9 +181,13 @@ std::map<std::string, Maker> Fixtures() {
     d.descriptor = 16;
     e.push_back(d);
     e.push_back(zipwriter::Stored("e.txt", Text("ohne")));
+    return zipwriter::Write(image, e);
+  };
+  // A stray descriptor signature after entries whose sizes are in their headers.
+  f["stray"] = [](const Bytes& image) {
     zipwriter::Options o;
     o.betweenEntries = Text("PK\x07\x08" "zwischendrin");
-    return zipwriter::Write(image, e, o);
+    return zipwriter::Write(image, {zipwriter::Stored("a.txt", Text("eins")), zipwriter::Stored("b.txt", Text("zwei"))}, o);
   };
 
   // The central directory is followed by a digital signature record, not the end record.
