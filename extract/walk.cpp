@@ -10,6 +10,11 @@
 #include "ui/progress.h"
 #include "ui/resource_ids.h"
 
+// The survey's sum without the 32-bit wrap of totalBytes, and the sum of the file entries
+// the central directory pass has reached: an archive whose central records name the same
+// data again and again would otherwise pass the space check and then fill the disk.
+static uint64_t surveyTotal, centralTotal;
+
 // Sums the uncompressed sizes of the local entries and stops on the first central header
 // or end record. Returns 0 when the walk must end (reported, or cancelled).
 static int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
@@ -26,6 +31,7 @@ static int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
       if (!(local.flags & 8)) {
         if (!SeekArchive((int)(skip + local.compressedSize), SeekFromCurrent)) return 0;
         state.totalBytes += local.uncompressedSize;
+        surveyTotal += local.uncompressedSize;
       } else {
         // The sizes follow the data: find the next header and accept the descriptor that
         // ends right before it with a matching compressed size.
@@ -43,6 +49,7 @@ static int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
         }
         *recordOffset += covered;
         state.totalBytes += local.uncompressedSize;
+        surveyTotal += local.uncompressedSize;
       }
       if (!ReadArchive(signature, 4)) return 0;
       continue;
@@ -67,7 +74,7 @@ static void CheckFreeSpace() {
     return;
   }
   // 64-bit: free clusters times sectors per cluster passes 2^32 on a disk with a few TB free.
-  uint64_t needed = ((uint64_t)state.totalBytes + bytesPerSector - 1) / bytesPerSector;
+  uint64_t needed = (surveyTotal + bytesPerSector - 1) / bytesPerSector;
   uint64_t available = (uint64_t)freeClusters * sectorsPerCluster;
   if (available < needed &&
       MessageBoxA(state.mainWindow, TEXT_NO_SPACE, TEXT_WARNING_TITLE, MB_YESNO | MB_ICONQUESTION) != IDYES) {
@@ -111,10 +118,13 @@ static int HandleEntry(CentralEntry* central) {
   } else {
     LocalHeader local;
     if (SeekArchive((int)central->localHeaderOffset, SeekFromStart) && ReadArchive(&local, 30)) {
-      if (!SignatureIs(local.signature, SigLocalFlipped)) {
+      // An entry refused here does not count: it produced nothing.
+      if (!SignatureIs(local.signature, SigLocalFlipped) ||
+          centralTotal + central->uncompressedSize > surveyTotal) {
         ErrorBox(TEXT_ARCHIVE_DAMAGED);
         state.aborted = 1;
       } else if (SeekArchive((int)local.nameLength + local.extraLength, SeekFromCurrent)) {
+        centralTotal += central->uncompressedSize;
         SetEntryLabel(path);
         ExtractEntry(path, central);
         if (!state.aborted && !state.setupPath && IsSetupPath(path)) {
@@ -159,6 +169,8 @@ void WalkArchive() {
   state.writingEntry = 0;
   state.totalBytes = 0;
   state.doneBytes = 0;
+  surveyTotal = 0;
+  centralTotal = 0;
   BuildCrcTable();
   char savedDirectory[MAX_PATH];
   char programPath[MAX_PATH];

@@ -223,6 +223,19 @@ std::map<std::string, Maker> Fixtures() {
     return zipwriter::Write(image, e);
   };
 
+  // Central records that all name the same compressed data: the space check saw it once.
+  f["overlap"] = [](const Bytes& image) {
+    std::vector<Entry> e;
+    e.push_back(Compressed("bombe0.bin", Bytes(200000, 0), 8));
+    for (int i = 1; i <= 2; i++) {
+      Entry copy = e[0];
+      copy.name = "bombe" + std::to_string(i) + ".bin";
+      copy.omitLocal = true;
+      copy.centralOffsetOverride = (int64_t)image.size();
+      e.push_back(copy);
+    }
+    return zipwriter::Write(image, e);
+  };
   f["no-archive"] = [](const Bytes& image) { return image; };
   // One bit of the program image changed, far from any header field.
   f["damaged-image"] = [](const Bytes& image) {

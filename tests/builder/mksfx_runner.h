@@ -1,0 +1,38 @@
+// Running the mksfx program as a packager would, and the trees and stubs it is given.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/builder/foreign_readers.h"
+#include "tests/builder/scratch.h"
+
+namespace mksfxtest {
+
+// Runs mksfx with these arguments (already quoted as needed); `environment` is put in
+// front of the command ("SOURCE_DATE_EPOCH=1 TZ=UTC").
+foreign::Result Mksfx(const std::string& arguments, const std::string& environment = "");
+
+// A stand-in stub: "MZ" and noise without a ZIP signature, written to folder/stub.exe.
+std::string FakeStub(const scratch::Folder& folder, size_t size = 8192);
+// The real stub of the Win32 build beside this one, or "" when it was not built.
+std::string RealStub();
+// The native runner, or "" when it was not built.
+std::string Sfxrun();
+
+struct File {
+  std::string path;               // relative; folders end in '/'
+  std::vector<uint8_t> content;
+};
+
+// Writes the files (and folders) below `root`.
+void MakeTree(const std::string& root, const std::vector<File>& files);
+// A mixed tree: text, noise, an empty file, an empty folder, nested folders, an umlaut.
+std::vector<File> MixedTree();
+
+// "name crc size" for each file and each folder on the way (sorted), as CrcAndSize gives
+// them for an archive of the tree.
+std::string CrcAndSizeLines(const std::vector<File>& files);
+// Just "name crc size" from a Python listing (method and flags dropped).
+std::string CrcAndSize(const std::string& pythonListing);
+
+}  // namespace mksfxtest

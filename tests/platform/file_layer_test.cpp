@@ -1,0 +1,221 @@
+// The file layer of the stand-in behaves as the extractor meets it on Windows.
+#include <sys/stat.h>
+
+#include "tests/platform/machine.h"
+
+namespace {
+
+std::string FullPath(const char* name) {
+  char buffer[MAX_PATH];
+  DWORD n = GetFullPathNameA(name, sizeof buffer, buffer, nullptr);
+  return n == 0 ? "<fail>" : std::string(buffer, n);
+}
+
+using FullPathTest = Machine;
+
+TEST_F(FullPathTest, ResolvesLikeWindows) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"D:\\Out", "D:\\Out"},
+      {"D:\\Out\\", "D:\\Out\\"},
+      {"d:/x/y.txt", "d:\\x\\y.txt"},
+      {"out", "C:\\Temp\\out"},
+      {"..\\a\\.\\b", "C:\\a\\b"},
+      {"C:\\a\\b\\..", "C:\\a"},
+      {"C:\\a\\b\\..\\", "C:\\a\\"},
+      {"C:\\..\\..", "C:\\"},
+      {"C:\\a\\.", "C:\\a"},
+      {"C:\\a\\\\b", "C:\\a\\b"},
+      {"C:\\a\\name. .", "C:\\a\\name"},
+      {"\\x", "C:\\x"},
+      {"C:x", "C:\\Temp\\x"},
+      {"D:x", "D:\\x"},
+      {"D:", "D:\\"},
+      {"", "<fail>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FullPath(c.in), c.out) << c.in;
+}
+
+TEST_F(FullPathTest, ShortBufferGetsNeededSizeAndStaysUntouched) {
+  char buffer[8] = "keep";
+  EXPECT_EQ(GetFullPathNameA("D:\\Output", sizeof buffer, buffer, nullptr), 10u);
+  EXPECT_STREQ(buffer, "keep");
+  char cwd[4];
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof cwd, cwd), 8u);
+}
+
+TEST_F(FullPathTest, CurrentDirectoryMustBeAnExistingFolder) {
+  Put("c/Temp/file", "x");
+  EXPECT_FALSE(SetCurrentDirectoryA("C:\\Missing"));
+  EXPECT_FALSE(SetCurrentDirectoryA("C:\\Temp\\file"));
+  EXPECT_TRUE(SetCurrentDirectoryA("D:\\"));
+  EXPECT_TRUE(SetCurrentDirectoryA("C:\\Temp\\"));
+  char cwd[MAX_PATH];
+  EXPECT_EQ(std::string(cwd, GetCurrentDirectoryA(MAX_PATH, cwd)), "C:\\Temp");
+}
+
+using FileTest = Machine;
+
+TEST_F(FileTest, WriteSeekReadRoundTrip) {
+  HANDLE f = CreateFileA("D:\\a.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD done;
+  EXPECT_TRUE(WriteFile(f, "0123456789", 10, &done, nullptr));
+  EXPECT_EQ(done, 10u);
+  EXPECT_EQ(GetFileSize(f, nullptr), 10u);
+  EXPECT_EQ(SetFilePointer(f, -4, nullptr, FILE_END), 6u);
+  EXPECT_EQ(SetFilePointer(f, -1, nullptr, FILE_CURRENT), 5u);
+  EXPECT_EQ(SetFilePointer(f, -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  char buffer[16];
+  EXPECT_TRUE(ReadFile(f, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(std::string(buffer, done), "56789");
+  EXPECT_TRUE(ReadFile(f, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(done, 0u);
+  EXPECT_TRUE(CloseHandle(f));
+  EXPECT_FALSE(CloseHandle(f));
+  EXPECT_EQ(Get("d/a.bin"), "0123456789");
+  EXPECT_EQ(GetFileAttributesA("D:\\a.bin"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+}
+
+TEST_F(FileTest, RefusesWhatWindowsRefuses) {
+  Put("d/ro.txt", "old");
+  ASSERT_TRUE(SetFileAttributesA("D:\\ro.txt", FILE_ATTRIBUTE_READONLY));
+  Put("d/hidden.txt", "old");
+  ASSERT_TRUE(SetFileAttributesA("D:\\hidden.txt", FILE_ATTRIBUTE_HIDDEN));
+  std::filesystem::create_directory(root + "/d/dir");
+  struct Case {
+    const char* name;
+    DWORD disposition;
+    DWORD error;
+  } cases[] = {
+      {"D:\\dir", OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {"D:\\missing\\a.txt", CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
+      {"D:\\none.txt", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {"D:\\ro.txt", CREATE_ALWAYS, ERROR_ACCESS_DENIED},
+      {"D:\\hidden.txt", CREATE_ALWAYS, ERROR_ACCESS_DENIED},
+      {"D:\\a?.txt", CREATE_ALWAYS, ERROR_INVALID_NAME},
+      {"E:\\a.txt", CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CreateFileA(c.name, GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr),
+              INVALID_HANDLE_VALUE)
+        << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+  EXPECT_EQ(Get("d/ro.txt"), "old");
+  EXPECT_FALSE(DeleteFileA("D:\\ro.txt"));
+  EXPECT_FALSE(DeleteFileA("D:\\dir"));
+  EXPECT_TRUE(SetFileAttributesA("D:\\ro.txt", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA("D:\\ro.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(DeleteFileA("D:\\ro.txt"));
+  EXPECT_EQ(GetFileAttributesA("D:\\ro.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA("D:\\dir"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+TEST_F(FileTest, OpenFilesAndTheRunningImageAreLocked) {
+  Put("c/Temp/paket.exe", "MZ");
+  host::SetModulePath("C:\\Temp\\paket.exe");
+  HANDLE self = CreateFileA("C:\\Temp\\paket.exe", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(self, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileA("paket.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteFileA("C:\\Temp\\paket.exe"));
+
+  HANDLE out = CreateFileA("D:\\x.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteFileA("D:\\x.txt"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(host::OpenHandleCount(), 2);
+  CloseHandle(out);
+  CloseHandle(self);
+  EXPECT_TRUE(DeleteFileA("D:\\x.txt"));
+  EXPECT_EQ(host::OpenHandleCount(), 0);
+}
+
+TEST_F(FileTest, FoldersNeedTheirParentAndMustBeNew) {
+  EXPECT_TRUE(CreateDirectoryA("D:\\Ziel", nullptr));
+  EXPECT_TRUE(CreateDirectoryA("D:\\Ziel\\docs\\", nullptr));
+  EXPECT_FALSE(CreateDirectoryA("D:\\Ziel", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateDirectoryA("D:\\a\\b", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/d/Ziel/docs"));
+}
+
+TEST_F(FileTest, InjectedFaultsHitTheCountedCall) {
+  host::FailCall(host::Call::Write, 2);
+  host::ShortWrite(3, 2);
+  HANDLE f = CreateFileA("D:\\a", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD done;
+  EXPECT_TRUE(WriteFile(f, "abc", 3, &done, nullptr));
+  EXPECT_FALSE(WriteFile(f, "def", 3, &done, nullptr));
+  EXPECT_EQ(done, 0u);
+  EXPECT_TRUE(WriteFile(f, "ghi", 3, &done, nullptr));
+  EXPECT_EQ(done, 2u);
+  EXPECT_TRUE(WriteFile(f, "jkl", 3, &done, nullptr));
+  CloseHandle(f);
+  EXPECT_EQ(Get("d/a"), "abcghjkl");
+  EXPECT_EQ(host::CallCount(host::Call::Write), 4);
+  EXPECT_EQ(host::CallCount(host::Call::Open), 1);
+}
+
+TEST_F(FileTest, LastWriteTimeSticksThroughLaterWrites) {
+  FILETIME local, utc;
+  // 2001-02-03 04:05:06 local time, UTC+1.
+  ASSERT_TRUE(DosDateTimeToFileTime((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3, &local));
+  ASSERT_TRUE(LocalFileTimeToFileTime(&local, &utc));
+  HANDLE f = CreateFileA("D:\\t", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_TRUE(SetFileTime(f, nullptr, nullptr, &utc));
+  DWORD done;
+  WriteFile(f, "x", 1, &done, nullptr);
+  CloseHandle(f);
+  struct stat st;
+  ASSERT_EQ(stat((root + "/d/t").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 981169506);  // 2001-02-03 03:05:06 UTC
+}
+
+TEST_F(FileTest, InvalidDosDatesAreRefused) {
+  struct Case {
+    WORD date, time;
+  } cases[] = {
+      {(20 << 9) | (0 << 5) | 1, 0},    // month 0
+      {(20 << 9) | (13 << 5) | 1, 0},   // month 13
+      {(20 << 9) | (1 << 5) | 0, 0},    // day 0
+      {(21 << 9) | (2 << 5) | 29, 0},   // 29 February 2001
+      {(20 << 9) | (1 << 5) | 1, 24 << 11},  // hour 24
+      {(20 << 9) | (1 << 5) | 1, 60 << 5},   // minute 60
+      {(20 << 9) | (1 << 5) | 1, 30},        // second 60
+  };
+  FILETIME ft;
+  for (const Case& c : cases) EXPECT_FALSE(DosDateTimeToFileTime(c.date, c.time, &ft)) << c.date;
+  EXPECT_TRUE(DosDateTimeToFileTime((20 << 9) | (2 << 5) | 29, 0, &ft));  // 2000 is a leap year
+}
+
+TEST_F(FileTest, FreeSpaceFiguresCanBeSetOrFailed) {
+  DWORD spc, bps, free, total;
+  EXPECT_TRUE(GetDiskFreeSpaceA("D:\\", &spc, &bps, &free, &total));
+  EXPECT_EQ(bps, 512u);
+  host::SetFreeSpace(8, 512, 10, 100);
+  EXPECT_TRUE(GetDiskFreeSpaceA("D:\\", &spc, &bps, &free, &total));
+  EXPECT_EQ(spc * bps * free, 40960u);
+  host::FailFreeSpace();
+  EXPECT_FALSE(GetDiskFreeSpaceA("D:\\", &spc, &bps, &free, &total));
+}
+
+TEST(OemText, DosNamesBecomeAnsi) {
+  host::Reset();
+  const char oem[] = "\x84\x94\x81\xE1\x8E\x99\x9A\xC4\xB3";  // äöüßÄÖÜ─│ in 850
+  char ansi[sizeof oem];
+  ASSERT_TRUE(OemToCharBuffA(oem, ansi, sizeof oem));
+  EXPECT_STREQ(ansi, "\xE4\xF6\xFC\xDF\xC4\xD6\xDC-\xA6");
+  host::SetOemCodePage(437);
+  ASSERT_TRUE(OemToCharBuffA("\xE0\x9B", ansi, 3));
+  EXPECT_STREQ(ansi, "a\xA2");
+}
+
+}  // namespace

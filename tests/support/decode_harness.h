@@ -1,0 +1,57 @@
+// Runs one entry's compressed data through the real decoding path on the stand-in.
+//
+// Every call starts from a fresh stand-in (host::Reset), maps drive C: to a temporary folder
+// of this process, writes `compressed` there as C:\archive.bin and opens it as
+// state.archiveFile, creates C:\output.bin as state.outputFile and sets state.writingEntry,
+// exactly as the entry writer leaves things before it decodes. Afterwards both files are
+// closed, the output is read back and writingEntry is cleared again. Error boxes are
+// answered with OK (the stand-in's user without a script).
+//
+//   CentralEntry entry = MakeEntry(8, stream.size(), data.size(), Crc32Of(data));
+//   DecodeOutcome out = DecodeStream(stream, entry);   // DecodeEntry: result, bytes, boxes
+//   RawOutcome raw = RunDecoder(stream, entry, Inflate);  // the bare unwind code
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extract/records.h"
+
+namespace decodetest {
+
+// A central directory record with the fields the decoders read; the rest is zero.
+CentralEntry MakeEntry(uint16_t method, uint32_t compressedSize, uint32_t uncompressedSize,
+                       uint32_t crc, uint16_t flags = 0);
+
+// The CRC-32 of ZIP, computed by zlib (not by our own code).
+uint32_t Crc32Of(const std::vector<uint8_t>& bytes);
+
+struct DecodeOutcome {
+  int result = 0;                   // what DecodeEntry returned: 1 complete and verified
+  std::vector<uint8_t> output;      // every byte that reached the output file
+  std::vector<std::string> boxes;   // texts of the message boxes shown, code page 1252
+};
+
+// Decodes through DecodeEntry, which sets its own unwind point, checks the sizes, dispatches
+// on entry.method and shows the message that belongs to the outcome.
+DecodeOutcome DecodeStream(const std::vector<uint8_t>& compressed, const CentralEntry& entry);
+
+struct RawOutcome {
+  int code = 0;                     // the unwind code; 0 when `body` returned normally
+  std::vector<uint8_t> output;
+  uint32_t crc = 0;                 // CrcResult() after the run
+};
+
+// Below DecodeEntry: BeginInput(&entry) and CrcReset(), then `body` under an unwind point of
+// the harness's own. Nothing is shown and the CRC is not compared. `body` may be a decoder
+// (Inflate, Explode, ...) or any code that uses the bit input, the window or the Huffman
+// tables; objects with destructors must not live in the frames an unwind skips.
+RawOutcome RunDecoder(const std::vector<uint8_t>& compressed, const CentralEntry& entry,
+                      const std::function<void(const CentralEntry*)>& body);
+
+// `body` under an unwind point, without files or input: 0 when it returned, else the code.
+// For code that needs no input, such as building Huffman tables.
+int CatchUnwind(const std::function<void()>& body);
+
+}  // namespace decodetest
