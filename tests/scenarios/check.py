@@ -6,7 +6,8 @@
 SCENARIO is a .scn file. Its comment header names the fixture to run (`# archive: NAME`,
 made by mkfixture behind the real stub). Beside it, NAME.expected holds the transcript and,
 optionally, NAME.tree the listing of drive D: afterwards (path, size, CRC-32, attributes).
-NAME.wine.expected and NAME.wine.tree, where present, hold what differs under Wine.
+NAME.wine.expected and NAME.wine.tree, where present, hold what differs under Wine; a tree
+of just "# no files" accepts any folders but no file.
 Exit status 77 tells CTest that the runner does not play this scenario.
 """
 import argparse
@@ -126,6 +127,9 @@ def main():
         elif os.path.exists(tree_file):
             want = sorted(l for l in open(tree_file, encoding='utf-8').read().splitlines() if l)
             have = listing(os.path.join(root, 'd'))
+            if want == ['# no files']:
+                # Where the run stops depends on timing: only folders may be left.
+                want = [l for l in have if l.split(' ', 1)[0].endswith('/')]
             if want != have:
                 failed = True
                 print('destination differs:')
