@@ -6,6 +6,11 @@
 #include "extract/texts.h"
 #include "extract/unwind.h"
 
+uint32_t archiveEnd = 0xFFFFFFFFu;
+// The position of archiveFile as our own reads and seeks moved it: the bound above is
+// checked without asking the platform.
+static uint32_t archivePosition;
+
 // Outside decoding a failure is reported here; while an entry is written the decoder is
 // left instead and DecodeEntry reports it.
 static int ArchiveFailed() {
@@ -17,18 +22,20 @@ static int ArchiveFailed() {
 
 int ReadArchive(void* buffer, int count) {
   if (count == 0) return 1;
+  if ((uint32_t)count > archiveEnd - archivePosition || archivePosition > archiveEnd) return ArchiveFailed();
   DWORD done = 0;
   if (!ReadFile(state.archiveFile, buffer, (DWORD)count, &done, nullptr) || done != (DWORD)count) {
     return ArchiveFailed();
   }
+  archivePosition += (uint32_t)count;
   return 1;
 }
 
 int SeekArchive(int distance, int from) {
   DWORD method = from == SeekFromStart ? FILE_BEGIN : FILE_CURRENT;
-  if (SetFilePointer(state.archiveFile, distance, nullptr, method) == 0xFFFFFFFFu) {
-    return ArchiveFailed();
-  }
+  DWORD position = SetFilePointer(state.archiveFile, distance, nullptr, method);
+  if (position == 0xFFFFFFFFu) return ArchiveFailed();
+  archivePosition = from == SeekFromStart ? (uint32_t)distance : archivePosition + (uint32_t)distance;
   return 1;
 }
 
@@ -37,8 +44,14 @@ uint32_t ArchiveSize() {
   if (size == 0xFFFFFFFFu) {
     ErrorBox(TEXT_ARCHIVE_DAMAGED);
     state.aborted = 1;
+    return size;
   }
-  return size;
+  return size < archiveEnd ? size : archiveEnd;
+}
+
+void BeginArchive() {
+  archiveEnd = 0xFFFFFFFFu;
+  archivePosition = 0;
 }
 
 int FindSignature(uint32_t origin, int kind1, int kind2, const char* notFoundText) {
@@ -78,10 +91,11 @@ int FindSignature(uint32_t origin, int kind1, int kind2, const char* notFoundTex
     if (matchState == 5) break;
   }
   if (!SeekArchive(i - chunkLength - 4, SeekFromCurrent)) return -1;
-  if (checkImage && !ImageCheckPassed()) {
-    ErrorBox(TEXT_IMAGE_DAMAGED);
+  int distance = before + i - 4;
+  if (checkImage && !ImageCheckPassed((uint32_t)distance)) {
+    if (!state.aborted) ErrorBox(TEXT_IMAGE_DAMAGED);
     state.aborted = 1;
     return -1;
   }
-  return before + i - 4;
+  return distance;
 }

@@ -5,6 +5,12 @@
 constexpr int SeekFromStart = 0;
 constexpr int SeekFromCurrent = 1;
 
+// Where the archive ends for reading: the start of a signed file's certificate table, so
+// nothing the signature does not cover is ever read; the whole file otherwise.
+extern uint32_t archiveEnd;
+
+// A freshly opened archiveFile: position 0, no bound yet.
+void BeginArchive();
 int ReadArchive(void* buffer, int count);
 int SeekArchive(int distance, int from);
 uint32_t ArchiveSize();

@@ -2,6 +2,9 @@
 #include "extract/imagecheck.h"
 
 #include "decode/crc.h"
+#include "decode/window.h"
+#include "extract/archive.h"
+#include "extract/state.h"
 
 ImageCheck imageCheck;
 
@@ -13,13 +16,52 @@ void ImageCheckByte(uint8_t b) {
   imageCheck.pending = (imageCheck.pending >> 8) | ((uint32_t)b << 24);
   if (p < 4) return;
   p -= 4;
-  if ((p - ImageChecksumOffset < 4) || (p - ImageCertDirOffset < 8)) {
-    imageCheck.nonzeroHeader |= out;
+  if (p - ImageChecksumOffset < 4) {
+    imageCheck.checksum |= out << (8 * (p - ImageChecksumOffset));
+    out = 0;
+  } else if (p - ImageCertDirOffset < 8) {
+    uint32_t k = p - ImageCertDirOffset;
+    if (k < 4) {
+      imageCheck.certificateOffset |= out << (8 * k);
+    } else {
+      imageCheck.certificateSize |= out << (8 * (k - 4));
+    }
     out = 0;
   }
   imageCheck.crc = (imageCheck.crc >> 8) ^ crcTable[(imageCheck.crc ^ out) & 0xFF];
 }
 
-int ImageCheckPassed() {
-  return imageCheck.position >= 4 && imageCheck.crc == ImageCrcTarget && !imageCheck.nonzeroHeader;
+uint32_t PeChecksumFold(uint32_t sum, const uint8_t* bytes, int count, uint32_t offset) {
+  for (int i = 0; i < count; i += 2, offset += 2) {
+    if (offset - ImageChecksumOffset < 4) continue;
+    uint32_t word = bytes[i] | (i + 1 < count ? (uint32_t)bytes[i + 1] << 8 : 0);
+    sum += word;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  return sum;
+}
+
+// Reads the whole file once, in window-sized chunks, for its PE checksum.
+static int SignedChecksumMatches(uint32_t size) {
+  if (!SeekArchive(0, SeekFromStart)) return 0;
+  uint32_t sum = 0;
+  for (uint32_t done = 0; done < size;) {
+    int n = size - done < (uint32_t)WindowSize ? (int)(size - done) : WindowSize;
+    if (!ReadArchive(window.windowBytes, n)) return 0;
+    sum = PeChecksumFold(sum, window.windowBytes, n, done);
+    done += (uint32_t)n;
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return sum + size == imageCheck.checksum;
+}
+
+int ImageCheckPassed(uint32_t signatureOffset) {
+  if (imageCheck.position < 4 || imageCheck.crc != ImageCrcTarget) return 0;
+  uint32_t offset = imageCheck.certificateOffset, size = imageCheck.certificateSize;
+  if (offset == 0 && size == 0) return imageCheck.checksum == 0;
+  uint32_t fileSize = ArchiveSize();
+  if (state.aborted || offset < signatureOffset + 4 || size > fileSize || offset != fileSize - size) return 0;
+  if (!SignedChecksumMatches(fileSize) || !SeekArchive((int)signatureOffset, SeekFromStart)) return 0;
+  archiveEnd = offset;
+  return 1;
 }

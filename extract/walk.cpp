@@ -179,6 +179,7 @@ void WalkArchive() {
   state.archiveFile = CreateFileA(programPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (state.archiveFile != INVALID_HANDLE_VALUE) {
+    BeginArchive();
     uint32_t signature = 0;
     int found = FindSignature(0, KindLocal, KindEnd, TEXT_NO_ARCHIVE);
     if (found >= 0 && ReadArchive(&signature, 4)) {
@@ -189,6 +190,10 @@ void WalkArchive() {
           CentralPass(&signature, &recordOffset);
           if (!state.aborted && !SignatureIs(signature, SigEndFlipped)) {
             ErrorBox(TEXT_ARCHIVE_DAMAGED);
+            state.aborted = 1;
+          } else if (!state.aborted && recordOffset + 22 > archiveEnd) {
+            // A signed file's certificate table must not overlap the archive it vouches for.
+            ErrorBox(TEXT_IMAGE_DAMAGED);
             state.aborted = 1;
           }
         }

@@ -50,6 +50,7 @@ class ImageCheckTest : public ::testing::Test {
     state.aborted = 0;
     state.archiveFile = CreateFileA("C:\\paket.exe", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    BeginArchive();
     int found = FindSignature(0, 3, 5, "ZIP-Archiv nicht gefunden.");
     CloseHandle(state.archiveFile);
     return found;
@@ -92,6 +93,83 @@ TEST_F(ImageCheckTest, DamageIsReportedAndSigningFieldsMustBeZero) {
   EXPECT_EQ(state.aborted, 1);
   ASSERT_EQ(host::Transcript().size(), 1u);
   EXPECT_EQ(host::Transcript()[0], "box Fehler \"Der Selbstentpacker ist besch\xC3\xA4" "digt.\" ok error -> ok");
+}
+
+// Signs a file the way Authenticode does, with a made-up certificate: pad to 8 bytes, append
+// the table, point the directory entry at it, and write the PE checksum of the result.
+std::vector<uint8_t> FakeSign(std::vector<uint8_t> file) {
+  while (file.size() % 8) file.push_back(0);
+  uint32_t offset = (uint32_t)file.size(), size = 64;
+  for (uint32_t i = 0; i < size; i++) file.push_back((uint8_t)(0xA5 ^ i));
+  auto put = [&](uint32_t at, uint32_t v) {
+    for (int k = 0; k < 4; k++) file[at + k] = (uint8_t)(v >> (8 * k));
+  };
+  put(ImageCertDirOffset, offset);
+  put(ImageCertDirOffset + 4, size);
+  put(ImageChecksumOffset, 0);
+  uint64_t sum = 0;
+  for (size_t i = 0; i < file.size(); i += 2) {
+    if (i >= ImageChecksumOffset && i < ImageChecksumOffset + 4) continue;
+    sum += file[i] | (i + 1 < file.size() ? file[i + 1] << 8 : 0);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  put(ImageChecksumOffset, (uint32_t)((sum & 0xFFFF) + (sum >> 16) + file.size()));
+  return file;
+}
+
+class SignedImage : public ImageCheckTest {
+ protected:
+  std::vector<uint8_t> signedFile;
+  size_t imageSize = 0;
+  void SetUp() override {
+    ImageCheckTest::SetUp();
+    std::vector<uint8_t> image = ReadFileBytes(KORVALIN_TEST_IMAGE);
+    imageSize = image.size();
+    image.insert(image.end(), {0x50, 0x4B, 5, 6});
+    image.resize(image.size() + 18);
+    signedFile = FakeSign(image);
+  }
+  void WriteRaw(const std::vector<uint8_t>& bytes) {
+    std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+  }
+};
+
+TEST_F(SignedImage, PassesAndBoundsTheArchive) {
+  WriteRaw(signedFile);
+  EXPECT_EQ(Locate(), (int)imageSize);
+  EXPECT_EQ(archiveEnd, signedFile.size() - 64);
+  EXPECT_TRUE(host::Transcript().empty());
+}
+
+TEST_F(SignedImage, EveryByteOfImageChecksumAndDirectoryMatters) {
+  size_t missed = 0;
+  for (size_t p = 0; p < imageSize; p++) {
+    std::vector<uint8_t> changed = signedFile;
+    changed[p] ^= 0x01;
+    WriteRaw(changed);
+    if (Locate() >= 0) missed++;
+  }
+  EXPECT_EQ(missed, 0u);
+}
+
+TEST_F(SignedImage, CertificateMustEndTheFileBehindTheArchive) {
+  std::vector<uint8_t> longer = signedFile;
+  longer.push_back(0);  // something after the certificate table
+  WriteRaw(longer);
+  EXPECT_EQ(Locate(), -1);
+  // An unsigned file whose directory entry names the archive as its certificate table.
+  std::vector<uint8_t> inside(signedFile.begin(), signedFile.begin() + (long)imageSize + 22);
+  for (int k = 0; k < 8; k++) inside[ImageCertDirOffset + k] = 0;
+  for (int k = 0; k < 8; k++) inside[ImageChecksumOffset + (k < 4 ? k : 0)] = 0;
+  inside[ImageCertDirOffset] = (uint8_t)imageSize;
+  inside[ImageCertDirOffset + 1] = (uint8_t)(imageSize >> 8);
+  inside[ImageCertDirOffset + 4] = 22;
+  WriteRaw(inside);
+  EXPECT_EQ(Locate(), -1);
+  std::vector<uint8_t> zeroDirectory = signedFile;
+  for (int k = 0; k < 8; k++) zeroDirectory[ImageCertDirOffset + k] = 0;
+  WriteRaw(zeroDirectory);
+  EXPECT_EQ(Locate(), -1) << "an unsigned file with a checksum";
 }
 
 }  // namespace
