@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "decode/decoders.h"
+#include "extract/state.h"
 #include "extract/texts.h"
 #include "extract/unwind.h"
+#include "platform/host.h"
 #include "tests/inflate/deflate_bits.h"
 #include "tests/support/decode_harness.h"
 
@@ -352,18 +354,25 @@ TEST(InflateEdges, ThroughDecodeEntry) {
     const char* name;
     uint32_t declared;
     uint32_t crc;
+    std::function<void()> before;
     int result;
     std::vector<std::string> boxes;
   };
+  uint32_t crc = decodetest::Crc32Of(text);
   std::vector<Case> cases = {
-      {"complete", 5, decodetest::Crc32Of(text), 1, {}},
-      {"CRC differs", 5, decodetest::Crc32Of(text) ^ 1, 0, {TEXT_ARCHIVE_DAMAGED}},
-      {"declared one more", 6, decodetest::Crc32Of(text), 0, {TEXT_ARCHIVE_DAMAGED}},
-      {"declared one less", 4, decodetest::Crc32Of(text), 0, {TEXT_ARCHIVE_DAMAGED}},
+      {"complete", 5, crc, {}, 1, {}},
+      {"CRC differs", 5, crc ^ 1, {}, 0, {TEXT_ARCHIVE_DAMAGED}},
+      {"declared one more", 6, crc, {}, 0, {TEXT_ARCHIVE_DAMAGED}},
+      {"declared one less", 4, crc, {}, 0, {TEXT_ARCHIVE_DAMAGED}},
+      {"write fails", 5, crc, [] { host::FailCall(host::Call::Write, 1); }, 0, {TEXT_WRITE_FAILED}},
+      {"short write", 5, crc, [] { host::ShortWrite(1, 4); }, 0, {TEXT_WRITE_FAILED}},
+      // A confirmed Cancel leaves at the pump after the first flush, silently.
+      {"cancelled", 5, crc, [] { state.aborted = 1; }, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto out = decodetest::DecodeStream(stream, decodetest::MakeEntry(8, (uint32_t)stream.size(), c.declared, c.crc));
+    auto out = decodetest::DecodeStream(stream, decodetest::MakeEntry(8, (uint32_t)stream.size(), c.declared, c.crc),
+                                        c.before);
     EXPECT_EQ(out.result, c.result);
     EXPECT_EQ(out.boxes, c.boxes);
     if (c.result) {

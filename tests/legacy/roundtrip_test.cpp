@@ -2,6 +2,7 @@
 // back byte for byte through the whole decoding path.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "builder/encoders.h"

@@ -1,6 +1,8 @@
 // Shrunk streams written code by code: the dictionary's corner cases and damaged streams.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "extract/unwind.h"
 #include "tests/legacy/legacy_decode.h"
 #include "tests/legacy/stream_writer.h"

@@ -100,8 +100,10 @@ uint32_t Crc32Of(const std::vector<uint8_t>& bytes) {
   return (uint32_t)crc32(0, bytes.data(), (uInt)bytes.size());
 }
 
-DecodeOutcome DecodeStream(const std::vector<uint8_t>& compressed, const CentralEntry& entry) {
+DecodeOutcome DecodeStream(const std::vector<uint8_t>& compressed, const CentralEntry& entry,
+                           const std::function<void()>& beforeDecode) {
   OpenFiles(compressed);
+  if (beforeDecode) beforeDecode();
   DecodeOutcome outcome;
   outcome.result = DecodeEntry(&entry);
   outcome.output = CloseFiles();

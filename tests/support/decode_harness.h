@@ -34,8 +34,11 @@ struct DecodeOutcome {
 };
 
 // Decodes through DecodeEntry, which sets its own unwind point, checks the sizes, dispatches
-// on entry.method and shows the message that belongs to the outcome.
-DecodeOutcome DecodeStream(const std::vector<uint8_t>& compressed, const CentralEntry& entry);
+// on entry.method and shows the message that belongs to the outcome. `beforeDecode` runs
+// once the files are open, just before DecodeEntry: the place to inject faults
+// (host::FailCall, counted since the harness's Reset) or to set state.aborted.
+DecodeOutcome DecodeStream(const std::vector<uint8_t>& compressed, const CentralEntry& entry,
+                           const std::function<void()>& beforeDecode = {});
 
 struct RawOutcome {
   int code = 0;                     // the unwind code; 0 when `body` returned normally

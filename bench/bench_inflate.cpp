@@ -1,0 +1,170 @@
+// Inflate speed against zlib: the same raw deflate streams decoded by our Inflate (host
+// build, reading the stream through the stand-in's file calls, output window flushing to
+// the null device, CRC on) and by zlib's inflate with crc32 over the same 32 KB steps.
+// Prints MB/s of output for each and the ratio. Usage: bench_inflate [FILE...]; without
+// files it gathers a few MB of text (headers under /usr/include) and of programs (/usr/bin).
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "decode/bitinput.h"
+#include "decode/crc.h"
+#include "decode/decoders.h"
+#include "extract/records.h"
+#include "extract/state.h"
+#include "extract/unwind.h"
+#include "platform/host.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr size_t SampleSize = 8u << 20;
+constexpr int Rounds = 5;
+
+Bytes ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// Regular files below `root` whose names end in one of `suffixes` (any when empty),
+// concatenated in name order up to `size` bytes.
+Bytes Gather(const fs::path& root, const std::vector<std::string>& suffixes, size_t size) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    std::string name = it->path().string();
+    bool match = suffixes.empty();
+    for (const std::string& s : suffixes) match = match || name.ends_with(s);
+    if (match) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  Bytes out;
+  for (const fs::path& p : files) {
+    if (out.size() >= size) break;
+    Bytes b = ReadAll(p);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  if (out.size() > size) out.resize(size);
+  return out;
+}
+
+Bytes Deflate(const Bytes& in, int level) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, (uLong)in.size()));
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = (uInt)in.size();
+  z.next_out = out.data();
+  z.avail_out = (uInt)out.size();
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One decode through Inflate; false when it did not end complete with the right CRC.
+bool OursOnce(const CentralEntry& entry) {
+  state = ExtractorState{};
+  state.archiveFile = CreateFileA("C:\\stream.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  state.outputFile = CreateFileA("N:\\null", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (state.archiveFile == INVALID_HANDLE_VALUE || state.outputFile == INVALID_HANDLE_VALUE) return false;
+  state.writingEntry = 1;
+  int code = SetUnwindPoint();
+  if (code == 0) {
+    BeginInput(&entry);
+    CrcReset();
+    Inflate(&entry);
+  }
+  state.writingEntry = 0;
+  CloseHandle(state.archiveFile);
+  CloseHandle(state.outputFile);
+  return code == UnwindDone && CrcResult() == entry.crc;
+}
+
+bool ZlibOnce(const Bytes& stream, uint32_t crc) {
+  static uint8_t window[32768];
+  z_stream z{};
+  inflateInit2(&z, -15);
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = (uInt)stream.size();
+  uLong c = crc32(0, nullptr, 0);
+  int rc;
+  do {
+    z.next_out = window;
+    z.avail_out = sizeof window;
+    rc = inflate(&z, Z_NO_FLUSH);
+    c = crc32(c, window, (uInt)(sizeof window - z.avail_out));
+  } while (rc == Z_OK);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END && c == crc;
+}
+
+void Run(const std::string& name, const Bytes& data, const std::string& folder) {
+  Bytes stream = Deflate(data, 6);
+  {
+    std::ofstream f(folder + "/stream.bin", std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(stream.data()), (std::streamsize)stream.size());
+  }
+  CentralEntry entry{};
+  entry.method = 8;
+  entry.compressedSize = (uint32_t)stream.size();
+  entry.uncompressedSize = (uint32_t)data.size();
+  entry.crc = (uint32_t)crc32(0, data.data(), (uInt)data.size());
+
+  double ours = 1e9, theirs = 1e9;
+  for (int r = 0; r < Rounds; r++) {
+    auto t = std::chrono::steady_clock::now();
+    if (!OursOnce(entry)) {
+      std::printf("%s: our Inflate failed\n", name.c_str());
+      return;
+    }
+    ours = std::min(ours, Seconds(t));
+    t = std::chrono::steady_clock::now();
+    if (!ZlibOnce(stream, entry.crc)) {
+      std::printf("%s: zlib failed\n", name.c_str());
+      return;
+    }
+    theirs = std::min(theirs, Seconds(t));
+  }
+  double mb = (double)data.size() / 1e6;
+  std::printf("%-8s %7.2f MB -> %6.2f MB   ours %7.1f MB/s   zlib %7.1f MB/s   ours/zlib %.2f\n", name.c_str(), mb,
+              (double)stream.size() / 1e6, mb / ours, mb / theirs, theirs / ours);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder = (fs::temp_directory_path() / "korvalin-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return 1;
+  host::Reset();
+  host::MapDrive('C', folder);
+  host::MapDrive('N', "/dev");
+  BuildCrcTable();
+
+  std::printf("best of %d rounds, zlib level 6 streams, MB/s of output\n", Rounds);
+  if (argc > 1) {
+    for (int i = 1; i < argc; i++) Run(fs::path(argv[i]).filename().string(), ReadAll(argv[i]), folder);
+  } else {
+    Run("text", Gather("/usr/include", {".h", ".hpp", ".txt"}, SampleSize), folder);
+    Run("binary", Gather("/usr/bin", {}, SampleSize), folder);
+  }
+  fs::remove_all(folder);
+  return 0;
+}

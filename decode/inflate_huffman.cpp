@@ -1,0 +1,90 @@
+// Inflate's Huffman blocks: the fixed code tables, and the dynamic header that describes a
+// block's own codes.
+#include "decode/bitinput.h"
+#include "decode/inflate_blocks.h"
+#include "decode/inflate_tables.h"
+#include "extract/unwind.h"
+
+constexpr int MaxLiteralCodes = 288;
+constexpr int MaxDistanceCodes = 32;
+
+static void BuildLiteralTable(const uint8_t* lengths, int count, int lookupBits,
+                              const HuffEntry** table, int* bits) {
+  *bits = lookupBits;
+  BuildHuffTable(lengths, count, LengthSymbolsFirst, LengthBase, LengthExtra, LengthListLength,
+                 table, bits, 0, 0);
+}
+
+static void BuildDistanceTable(const uint8_t* lengths, int count, int lookupBits,
+                               const HuffEntry** table, int* bits) {
+  *bits = lookupBits;
+  BuildHuffTable(lengths, count, 0, DistanceBase, DistanceExtra, DistanceListLength, table, bits,
+                 1, 0);
+}
+
+void InflateFixed() {
+  uint8_t lengths[MaxLiteralCodes];
+  int s = 0;
+  for (; s < 144; s++) lengths[s] = 8;
+  for (; s < 256; s++) lengths[s] = 9;
+  for (; s < 280; s++) lengths[s] = 7;
+  for (; s < 288; s++) lengths[s] = 8;
+  ResetHuffArena();
+  const HuffEntry* litTable;
+  const HuffEntry* distTable;
+  int litBits, distBits;
+  BuildLiteralTable(lengths, MaxLiteralCodes, 7, &litTable, &litBits);
+  for (s = 0; s < DistanceListLength; s++) lengths[s] = 5;
+  BuildDistanceTable(lengths, DistanceListLength, 5, &distTable, &distBits);
+  InflateCodes(litTable, distTable, litBits, distBits);
+}
+
+void InflateDynamic() {
+  int nl = (int)GetBits(5) + 257;
+  int nd = (int)GetBits(5) + 1;
+  int nc = (int)GetBits(4) + 4;
+  uint8_t codeLengthLengths[19];
+  for (int i = 0; i < 19; i++) codeLengthLengths[i] = 0;
+  for (int i = 0; i < nc; i++) codeLengthLengths[CodeLengthOrder[i]] = (uint8_t)GetBits(3);
+
+  ResetHuffArena();
+  const HuffEntry* lengthTable;
+  int lengthBits = 7;
+  BuildHuffTable(codeLengthLengths, 19, 19, nullptr, nullptr, 0, &lengthTable, &lengthBits, 0, 0);
+
+  // Literal/length and distance lengths form one sequence; repeats may cross between them.
+  uint8_t lengths[MaxLiteralCodes + MaxDistanceCodes];
+  int total = nl + nd;
+  int last = 0;
+  for (int i = 0; i < total;) {
+    int sym = (int)HuffDecode(lengthTable, lengthBits).value;
+    if (sym < 16) {
+      lengths[i++] = (uint8_t)sym;
+      last = sym;
+      continue;
+    }
+    int n;
+    if (sym == 16) {
+      n = 3 + (int)GetBits(2);
+    } else if (sym == 17) {
+      n = 3 + (int)GetBits(3);
+      last = 0;
+    } else {
+      n = 11 + (int)GetBits(7);
+      last = 0;
+    }
+    if (i + n > total) Unwind(UnwindCorrupt);
+    while (n-- > 0) lengths[i++] = (uint8_t)last;
+  }
+
+  ResetHuffArena();
+  const HuffEntry* litTable;
+  const HuffEntry* distTable;
+  int litBits, distBits;
+  BuildLiteralTable(lengths, nl, 9, &litTable, &litBits);
+  // Without a single literal/length code there is no end-of-block code either: every pass
+  // would decode a match of length 0 from no bits, and the block could never end.
+  if (litBits == 0) Unwind(UnwindCorrupt);
+  BuildDistanceTable(lengths + nl, nd, 6, &distTable, &distBits);
+  InflateCodes(litTable, distTable, litBits, distBits);
+}

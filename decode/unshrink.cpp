@@ -1,0 +1,102 @@
+// Unshrink: method 1, dynamic LZW with 9 to 13 bit codes that the stream widens itself
+// and a partial clear that frees the leaves of the dictionary.
+#include "decode/bitinput.h"
+#include "decode/decoders.h"
+#include "decode/tables.h"
+#include "decode/window.h"
+#include "extract/unwind.h"
+
+constexpr int ShrinkControlCode = 256;
+constexpr int ShrinkFirstFree = 257;
+constexpr int ShrinkCodeCount = 8192;  // also the permanent free marker in prefix
+constexpr int ShrinkMaxWidth = 13;
+constexpr uint16_t ShrinkFree = 0xFFFF;
+constexpr int ShrinkStackSize = sizeof(ShrinkTables::stack);
+
+static_assert(sizeof(ShrinkTables::prefix) / sizeof(uint16_t) == ShrinkCodeCount + 1,
+              "one prefix per code plus the free marker");
+static_assert(sizeof(ShrinkTables::suffix) == ShrinkCodeCount, "one suffix per code");
+static_assert(ShrinkStackSize >= ShrinkCodeCount - ShrinkFirstFree,
+              "the stack doubles as the marks of codes 257 to 8,191");
+static_assert((1 << ShrinkMaxWidth) == ShrinkCodeCount, "13-bit codes stay inside the tables");
+
+// The lowest free code from `code` on; the marker at 8,192 always stops the search.
+static int NextFreeFrom(const uint16_t* prefix, int code) {
+  while (prefix[code] != ShrinkFree) code++;
+  return code;
+}
+
+// Frees every code below nextFree that is no other such code's prefix.
+static int PartialClear(ShrinkTables& t, int nextFree) {
+  uint8_t* marks = t.stack;  // mark of code c at c - 257; the stack is empty here
+  for (int c = ShrinkFirstFree; c < nextFree; c++) marks[c - ShrinkFirstFree] = 1;
+  for (int c = ShrinkFirstFree; c < nextFree; c++) {
+    int p = t.prefix[c];
+    if (p >= ShrinkFirstFree && p < nextFree) marks[p - ShrinkFirstFree] = 0;
+  }
+  for (int c = ShrinkFirstFree; c < nextFree; c++) {
+    if (marks[c - ShrinkFirstFree]) t.prefix[c] = ShrinkFree;
+  }
+  return NextFreeFrom(t.prefix, ShrinkFirstFree);
+}
+
+void Unshrink(const CentralEntry* entry) {
+  BeginOutput((int)entry->uncompressedSize, 1);
+  ShrinkTables& t = decoderTables.shrink;
+  for (int c = 0; c < 256; c++) t.suffix[c] = (uint8_t)c;
+  for (int c = ShrinkFirstFree; c <= ShrinkCodeCount; c++) t.prefix[c] = ShrinkFree;
+
+  int codeWidth = 9;
+  int nextFree = ShrinkFirstFree;
+  int previousCode = (int)GetBits(9);
+  // A first code of 256 or more has no string: damaged data.
+  if (previousCode >= ShrinkControlCode) Unwind(UnwindCorrupt);
+  uint8_t previousFirst = (uint8_t)previousCode;
+  PutByte(previousFirst);
+
+  for (;;) {
+    int code = (int)GetBits(codeWidth);
+    if (code == ShrinkControlCode) {
+      int subcode = (int)GetBits(codeWidth);
+      if (subcode == 1) {
+        // Wider than 13 bits would name codes outside the tables.
+        if (codeWidth == ShrinkMaxWidth) Unwind(UnwindCorrupt);
+        codeWidth++;
+      } else if (subcode == 2) {
+        nextFree = PartialClear(t, nextFree);
+      }
+      continue;
+    }
+
+    // The string is built backwards from the stack's end. A code not yet defined (free)
+    // stands for previousCode's string plus its first byte, at any step of the walk.
+    int sp = ShrinkStackSize;
+    int c = code;
+    while (c >= ShrinkFirstFree) {
+      if (sp == 0) Unwind(UnwindCorrupt);  // longer than any string a valid stream builds
+      if (t.prefix[c] == ShrinkFree) {
+        // A free previousCode would send the walk round in a circle.
+        if (previousCode >= ShrinkFirstFree && t.prefix[previousCode] == ShrinkFree) {
+          Unwind(UnwindCorrupt);
+        }
+        t.stack[--sp] = previousFirst;
+        c = previousCode;
+      } else {
+        t.stack[--sp] = t.suffix[c];
+        c = t.prefix[c];
+      }
+    }
+    if (c == ShrinkControlCode || sp == 0) Unwind(UnwindCorrupt);
+    uint8_t first = t.suffix[c];
+    t.stack[--sp] = first;
+    PutBytes(t.stack + sp, ShrinkStackSize - sp);
+
+    if (nextFree < ShrinkCodeCount) {
+      t.prefix[nextFree] = (uint16_t)previousCode;
+      t.suffix[nextFree] = first;
+      nextFree = NextFreeFrom(t.prefix, nextFree + 1);
+    }
+    previousCode = code;
+    previousFirst = first;
+  }
+}
