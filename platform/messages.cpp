@@ -1,0 +1,117 @@
+// The thread's message queue and the loop calls. When the program waits on an empty queue
+// the scripted user is asked to act.
+#include <deque>
+
+#include "platform/host_internal.h"
+
+namespace {
+
+std::deque<MSG> queue;
+bool quitPending = false;
+int quitCode = 0;
+int progressPeeks = 0;
+HWND peekedProgress = nullptr;
+
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg{};
+  msg.hwnd = window;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  queue.push_back(msg);
+}
+
+void QuitMessage(LPMSG msg) {
+  *msg = MSG{};
+  msg->message = WM_QUIT;
+  msg->wParam = static_cast<WPARAM>(quitCode);
+}
+
+// Messages for windows destroyed meanwhile are dropped, as the system drops them.
+void DropDead() {
+  while (!queue.empty() && queue.front().hwnd != nullptr && !host::WindowAlive(queue.front().hwnd)) {
+    queue.pop_front();
+  }
+}
+
+}  // namespace
+
+namespace host::detail {
+
+void PostClick(HWND dialog, int id) { Post(ControlHandle(dialog, id), BM_CLICK, 0, 0); }
+
+void PostKey(HWND dialog, int virtualKey) {
+  Post(FocusedControl(dialog), WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);
+}
+
+void ResetMessages() {
+  queue.clear();
+  quitPending = false;
+  quitCode = 0;
+  progressPeeks = 0;
+  peekedProgress = nullptr;
+}
+
+}  // namespace host::detail
+
+void PostQuitMessage(int code) {
+  quitPending = true;
+  quitCode = code;
+}
+
+BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
+  for (;;) {
+    DropDead();
+    if (!queue.empty()) {
+      *msg = queue.front();
+      queue.pop_front();
+      return msg->message != WM_QUIT;
+    }
+    if (quitPending) {
+      quitPending = false;
+      QuitMessage(msg);
+      return FALSE;
+    }
+    HWND destination = host::DestinationDialog();
+    if (destination != nullptr && host::WindowAlive(destination)) {
+      host::detail::WaitForDestinationInput(destination);
+    } else {
+      host::ScenarioError("the program waits for a message, but no window expects input");
+    }
+  }
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
+  HWND progress = host::ProgressDialog();
+  if (progress != nullptr && host::WindowAlive(progress)) {
+    if (progress != peekedProgress) {
+      peekedProgress = progress;
+      progressPeeks = 0;
+    }
+    host::detail::ProgressPeeked(progress, ++progressPeeks);
+  }
+  DropDead();
+  if (!queue.empty()) {
+    *msg = queue.front();
+    if (remove & PM_REMOVE) queue.pop_front();
+    return TRUE;
+  }
+  if (quitPending) {
+    QuitMessage(msg);
+    if (remove & PM_REMOVE) quitPending = false;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
+  if (!host::detail::IsLiveDialog(dialog) || !host::detail::BelongsTo(dialog, msg->hwnd)) {
+    return FALSE;
+  }
+  host::detail::Deliver(*msg, true);
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) { return msg->message == WM_KEYDOWN; }
+
+LRESULT DispatchMessageA(const MSG* msg) { return host::detail::Deliver(*msg, false); }
