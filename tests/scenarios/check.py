@@ -5,7 +5,8 @@
 
 SCENARIO is a .scn file. Its comment header names the fixture to run (`# archive: NAME`,
 made by mkfixture behind the real stub). Beside it, NAME.expected holds the transcript and,
-optionally, NAME.tree the listing of drive D: afterwards (path, size, CRC-32, attributes).
+optionally, NAME.tree the listing of drive D: afterwards (path, size, CRC-32, attributes and
+last-write time in UTC; the stand-in's zone and Wine's TZ are both UTC+1 without summer time).
 NAME.wine.expected and NAME.wine.tree, where present, hold what differs under Wine; a tree
 of just "# no files" accepts any folders but no file.
 Exit status 77 tells CTest that the runner does not play this scenario.
@@ -17,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,7 +63,10 @@ def listing(drive_root):
                 lines.append('%s/ attr=0x%02x' % (rel, dos_attributes(full) & 0x07))
             else:
                 data = open(full, 'rb').read()
-                lines.append('%s %d %08x attr=0x%02x' % (rel, len(data), zlib.crc32(data), dos_attributes(full) & 0x07))
+                # Last-write time in UTC, to the second: DOS times have two-second steps.
+                when = time.strftime('%Y-%m-%dT%H:%M:%S', time.gmtime(os.stat(full).st_mtime))
+                lines.append('%s %d %08x attr=0x%02x %s' % (rel, len(data), zlib.crc32(data),
+                                                            dos_attributes(full) & 0x07, when))
     return sorted(lines)
 
 
