@@ -1,0 +1,346 @@
+// The user's side of a run. Windows are learnt from the hook's reports (and, as a fallback,
+// by looking at the program's thread every 20 ms); each is reported once. The next action
+// goes to the newest visible window: at once when it is meant for that kind of window, as
+// an error when a message box or the browser gets an answer meant for another. The
+// destination dialog stays visible while the program turns to its next step, so a wrong
+// action for it only counts as an error once the program has been quiet for a while.
+#include "play.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "hook_protocol.h"
+#include "screenshot.h"
+#include "shell_record.h"
+#include "text_codec.h"
+#include "window_kind.h"
+
+namespace {
+
+constexpr DWORD kPollMs = 20;
+constexpr DWORD kIdleTimeoutMs = 20000;
+constexpr DWORD kSettleMs = 1000;
+constexpr DWORD kSendTimeoutMs = 5000;
+constexpr DWORD kShellWaitMs = 3000;
+
+struct SeenWindow {
+  HWND window;
+  WindowKind kind;
+  // True once the window has had its answer; the destination dialog gets its turn back when
+  // a message box or the browser has come and gone.
+  bool spent;
+  WPARAM icon;
+  bool iconKnown;
+};
+
+struct Play {
+  const std::vector<Action>* actions = nullptr;
+  size_t next = 0;
+  const PROCESS_INFORMATION* program = nullptr;
+  std::vector<SeenWindow> seen;
+  int shots = 0;
+  DWORD lastEvent = 0;
+  HWND destination = nullptr;
+  // Without the hook the program's windows are found by looking; icons stay unknown then.
+  bool polling = false;
+  std::string failure;
+} play;
+
+bool Failed() { return !play.failure.empty(); }
+
+void Fail(const std::string& why) {
+  if (!Failed()) play.failure = why;
+}
+
+void Touch() { play.lastEvent = GetTickCount(); }
+
+const Action* NextAction() { return play.next < play.actions->size() ? &(*play.actions)[play.next] : nullptr; }
+
+const char* IconName(const SeenWindow& w) {
+  if (!w.iconKnown) return "unknown";
+  switch (w.icon) {
+    case kIconNone: return "none";
+    case kIconError: return "error";
+    case kIconQuestion: return "question";
+    case kIconWarning: return "warning";
+    case kIconInformation: return "information";
+    default: return "other";
+  }
+}
+
+const char* ShotName(WindowKind kind) {
+  switch (kind) {
+    case WindowKind::kDestination: return "destination";
+    case WindowKind::kProgress: return "progress";
+    case WindowKind::kBox: return "box";
+    case WindowKind::kBrowser: return "browser";
+    default: return "window";
+  }
+}
+
+SeenWindow* Find(HWND window) {
+  for (SeenWindow& w : play.seen)
+    if (w.window == window) return &w;
+  return nullptr;
+}
+
+// Posted, so the driver never waits inside the program's reaction to the click (which may
+// be a modal message box waiting for the driver).
+void Click(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  if (!button) {
+    Fail("control " + std::to_string(id) + " not found");
+    return;
+  }
+  PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+void Perform(SeenWindow& w, const Action& a);
+
+// Runs while the program waits for the hook's report, so even a progress dialog that would
+// be gone a moment later is on the picture: it is painted first, then photographed.
+void TakeShot(HWND window, WindowKind kind) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  char number[8];
+  wsprintfA(number, "%02d-", ++play.shots);
+  RequestScreenshot(std::string(number) + ShotName(kind));
+}
+
+void OnShown(HWND window, WPARAM icon, bool iconKnown) {
+  if (Failed() || Find(window)) return;
+  WindowKind kind = ClassifyWindow(window, play.destination);
+  play.seen.push_back(SeenWindow{window, kind, false, icon, iconKnown});
+  if (kind == WindowKind::kOther) {
+    PrintNote("ignoring window " + Quoted(WindowText(window)));
+    return;
+  }
+  Touch();
+  for (SeenWindow& w : play.seen)
+    if (w.kind == WindowKind::kDestination || w.kind == WindowKind::kProgress) w.spent = false;
+  if (kind == WindowKind::kDestination) {
+    play.destination = window;
+    PrintLine("dialog destination edit=" + Quoted(ControlText(window, 1001)));
+  } else if (kind == WindowKind::kProgress) {
+    PrintLine("dialog progress");
+  }
+  if (ScreenshotsWanted()) TakeShot(window, kind);
+  // Clicked while the program still waits for this report: the click is in its queue before
+  // the first message pump of the progress phase.
+  const Action* action = NextAction();
+  if (kind == WindowKind::kProgress && action && action->kind == ActionKind::kProgressCancel)
+    Perform(play.seen.back(), *action);
+}
+
+LRESULT CALLBACK SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kWindowShownMessage) {
+    OnShown((HWND)lParam, wParam, true);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+BOOL CALLBACK PollOne(HWND window, LPARAM) {
+  if (IsWindowVisible(window) && !Find(window)) OnShown(window, kIconNone, false);
+  return TRUE;
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  if (play.polling) EnumThreadWindows(play.program->dwThreadId, PollOne, 0);
+}
+
+SeenWindow* NewestVisible() {
+  for (size_t i = play.seen.size(); i-- > 0;) {
+    SeenWindow& w = play.seen[i];
+    if (w.kind != WindowKind::kOther && IsWindow(w.window) && IsWindowVisible(w.window)) return &w;
+  }
+  return nullptr;
+}
+
+bool MeantFor(ActionKind action, WindowKind kind) {
+  switch (action) {
+    case ActionKind::kDestSet:
+    case ActionKind::kDestExtract:
+    case ActionKind::kDestCancel:
+    case ActionKind::kDestEscape:
+    case ActionKind::kDestBrowse: return kind == WindowKind::kDestination;
+    case ActionKind::kBrowsePick:
+    case ActionKind::kBrowseCancel: return kind == WindowKind::kBrowser;
+    case ActionKind::kProgressCancel: return kind == WindowKind::kProgress;
+    default: return kind == WindowKind::kBox;
+  }
+}
+
+// The program has been quiet for a while and still answers messages in its loop.
+bool Settled(const SeenWindow& w) {
+  if (GetTickCount() - play.lastEvent < kSettleMs) return false;
+  DWORD before = play.lastEvent;
+  DWORD_PTR ignored;
+  if (!SendMessageTimeoutW(w.window, WM_NULL, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &ignored)) return false;
+  return before == play.lastEvent && IsWindowVisible(w.window);
+}
+
+void AnswerBox(SeenWindow& w, const Action& a) {
+  int id = IDOK;
+  const char* answer = "ok";
+  if (a.kind == ActionKind::kBoxYes) id = IDYES, answer = "yes";
+  if (a.kind == ActionKind::kBoxNo) id = IDNO, answer = "no";
+  if (a.kind == ActionKind::kBoxCancel) id = IDCANCEL, answer = "cancel";
+  std::string title = WideToUtf8(WindowText(w.window));
+  std::string text = Quoted(ControlText(w.window, kBoxTextId));
+  std::string line = "box " + title + " " + text + " " + BoxButtons(w.window) + " " + IconName(w);
+  if (!GetDlgItem(w.window, id)) {
+    Fail("a message box " + text + " waits for an answer, but the box has no such button: the next action is " +
+         DescribeAction(a));
+    return;
+  }
+  PrintLine(line + " -> " + answer);
+  Click(w.window, id);
+}
+
+HWND TreeOf(HWND browser) { return FindWindowExW(browser, nullptr, L"SysTreeView32", nullptr); }
+
+LRESULT TreeSelection(HWND tree) {
+  DWORD_PTR item = 0;
+  SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_NORMAL, kSendTimeoutMs, &item);
+  return (LRESULT)item;
+}
+
+// Selects an existing folder in the browser. The message takes a pointer in the program's
+// memory, and as a dialog's message its result says nothing: success shows as a changed
+// selection in the browser's tree.
+bool SelectFolder(HWND browser, const std::string& folder) {
+  std::wstring path = Utf8ToWide(folder);
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  HWND tree = TreeOf(browser);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) || !tree) return false;
+  LRESULT before = TreeSelection(tree);
+  SIZE_T bytes = (path.size() + 1) * sizeof(wchar_t);
+  HANDLE process = play.program->hProcess;
+  void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote) return false;
+  DWORD_PTR ignored = 0;
+  bool sent = WriteProcessMemory(process, remote, path.c_str(), bytes, nullptr) &&
+              SendMessageTimeoutW(browser, BFFM_SETSELECTIONW, TRUE, (LPARAM)remote, SMTO_NORMAL, kSendTimeoutMs,
+                                  &ignored);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  LRESULT after = TreeSelection(tree);
+  return sent && after != 0 && after != before;
+}
+
+void Perform(SeenWindow& w, const Action& a) {
+  Touch();
+  play.next++;
+  switch (a.kind) {
+    case ActionKind::kDestSet: {
+      PrintLine("user set " + Quoted(Utf8ToWide(a.text)));
+      std::wstring text = Utf8ToWide(a.text);
+      DWORD_PTR ignored;
+      HWND edit = GetDlgItem(w.window, 1001);
+      if (!edit || !SendMessageTimeoutW(edit, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_NORMAL, kSendTimeoutMs,
+                                        &ignored))
+        Fail("cannot set the destination text");
+      return;
+    }
+    case ActionKind::kDestExtract: PrintLine("user extract"); Click(w.window, 1002); break;
+    case ActionKind::kDestCancel: PrintLine("user cancel"); Click(w.window, 1003); break;
+    case ActionKind::kDestBrowse: PrintLine("user browse"); Click(w.window, 1004); break;
+    case ActionKind::kDestEscape:
+      PrintLine("user escape");
+      PostMessageW(w.window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      break;
+    case ActionKind::kBrowsePick:
+      if (!SelectFolder(w.window, a.text)) {
+        Fail("the folder browser cannot select " + a.text + ", which must be an existing folder: " +
+             DescribeAction(a));
+        return;
+      }
+      PrintLine("browse -> " + Quoted(Utf8ToWide(a.text)));
+      Click(w.window, IDOK);
+      break;
+    case ActionKind::kBrowseCancel:
+      PrintLine("browse -> cancel");
+      Click(w.window, IDCANCEL);
+      break;
+    case ActionKind::kProgressCancel: PrintLine("user progress-cancel"); Click(w.window, 1003); break;
+    default: AnswerBox(w, a); break;
+  }
+  w.spent = true;
+}
+
+// Gives the newest visible window its answer, or finds that the scenario has none for it.
+void Step() {
+  SeenWindow* w = NewestVisible();
+  if (!w || w->spent) return;
+  const Action* a = NextAction();
+  if (a && MeantFor(a->kind, w->kind)) {
+    Perform(*w, *a);
+    return;
+  }
+  // The progress dialog does not wait for the user.
+  if (w->kind == WindowKind::kProgress) return;
+  if (w->kind == WindowKind::kDestination && !Settled(*w)) return;
+  std::string what = w->kind == WindowKind::kBox
+                         ? "a message box " + Quoted(ControlText(w->window, kBoxTextId)) + " waits for an answer"
+                     : w->kind == WindowKind::kBrowser ? "the folder browser waits for a choice"
+                                                       : "the destination dialog waits for input";
+  Fail(what + ", but " + (a ? "the next action is " + DescribeAction(*a) : std::string("no actions are left")));
+}
+
+void Kill() {
+  TerminateProcess(play.program->hProcess, 255);
+  WaitForSingleObject(play.program->hProcess, 5000);
+}
+
+}  // namespace
+
+bool CreateReportSink() {
+  WNDCLASSA sinkClass = {};
+  sinkClass.lpfnWndProc = SinkProc;
+  sinkClass.hInstance = GetModuleHandleA(nullptr);
+  sinkClass.lpszClassName = SFXDRIVE_SINK_CLASS;
+  if (!RegisterClassA(&sinkClass)) return false;
+  return CreateWindowExA(0, SFXDRIVE_SINK_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, sinkClass.hInstance,
+                         nullptr) != nullptr;
+}
+
+int PlayActions(const Scenario& scenario, const PROCESS_INFORMATION& program, bool hooked) {
+  play.polling = !hooked;
+  play.actions = &scenario.actions;
+  play.program = &program;
+  Touch();
+  for (;;) {
+    DWORD woke = MsgWaitForMultipleObjects(1, &program.hProcess, FALSE, kPollMs, QS_ALLINPUT);
+    Pump();
+    if (!Failed() && woke != WAIT_OBJECT_0 && WaitForSingleObject(program.hProcess, 0) != WAIT_OBJECT_0) Step();
+    if (Failed()) {
+      PrintLine("error: " + play.failure);
+      Kill();
+      return 2;
+    }
+    if (WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0) break;
+    if (GetTickCount() - play.lastEvent > kIdleTimeoutMs) {
+      SeenWindow* w = NewestVisible();
+      PrintLine(std::string("error: timeout, nothing happened for 20 s") +
+                (w ? std::string(" (") + KindName(w->kind) + " open)" : std::string()));
+      Kill();
+      return 2;
+    }
+  }
+  for (const std::string& line : CollectShellLines(program.dwProcessId, kShellWaitMs)) PrintLine(line);
+  DWORD code = 0;
+  GetExitCodeProcess(program.hProcess, &code);
+  PrintLine("exit " + std::to_string(code));
+  if (NextAction()) {
+    std::string left;
+    for (size_t i = play.next; i < play.actions->size(); i++)
+      left += (left.empty() ? "" : ", ") + DescribeAction((*play.actions)[i]);
+    PrintLine("error: the program ended with actions left over: " + left);
+    return 2;
+  }
+  return 0;
+}
