@@ -237,11 +237,12 @@ std::map<std::string, Maker> Fixtures() {
     return zipwriter::Write(image, e);
   };
   f["no-archive"] = [](const Bytes& image) { return image; };
-  // One bit of the program image changed: in the middle, in the first byte, in the last.
-  for (auto [name, where] : {std::pair{"damaged-image", 1}, {"damaged-image-first", 0}, {"damaged-image-last", 2}}) {
+  // One bit of the program image changed: in the middle, in the DOS stub's text (early, but
+  // Windows still loads the program), in the last byte.
+  for (auto [name, where] : {std::pair{"damaged-image", 1}, {"damaged-image-early", 0}, {"damaged-image-last", 2}}) {
     f[name] = [where](const Bytes& image) {
       Bytes changed = image;
-      size_t at = where == 0 ? 0 : where == 1 ? changed.size() / 2 : changed.size() - 1;
+      size_t at = where == 0 ? 0x50 : where == 1 ? changed.size() / 2 : changed.size() - 1;
       changed[at] ^= 0x10;
       return zipwriter::Write(changed, {zipwriter::Stored("a.txt", Text("eins"))});
     };
