@@ -87,9 +87,13 @@ INT_PTR CALLBACK DestinationDialogProc(HWND window, UINT message, WPARAM wParam,
   if (message == WM_INITDIALOG) {
     SendDlgItemMessageA(window, IDC_DEST_EDIT, EM_LIMITTEXT, MAX_PATH - 1, 0);
     DWORD got = GetCurrentDirectoryA(MAX_PATH, state.destPath);
-    // A directory that does not fit leaves the buffer undefined: start from nothing.
-    if (got == 0 || got >= MAX_PATH) state.destPath[0] = 0;
-    DefaultFolderName();
+    // A directory that cannot be read or does not fit leaves the buffer undefined: propose
+    // nothing, which Extract refuses, rather than a folder below some root.
+    if (got == 0 || got >= MAX_PATH) {
+      state.destPath[0] = 0;
+    } else {
+      DefaultFolderName();
+    }
     ShowProposal(window);
     CentreOnScreen(window);
     return 1;
