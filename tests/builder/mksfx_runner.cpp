@@ -14,8 +14,14 @@ foreign::Result Mksfx(const std::string& arguments, const std::string& environme
   return foreign::Run(environment + " " + foreign::Quote(MKSFX_PATH) + " " + arguments);
 }
 
-std::string FakeStub(const scratch::Folder& folder, size_t size) {
+std::string FakeStub(const scratch::Folder& folder) {
   std::string path = folder / "stub.exe";
+  scratch::WriteFile(path, scratch::ReadFile(KORVALIN_TEST_IMAGE));
+  return path;
+}
+
+std::string JunkStub(const scratch::Folder& folder, size_t size) {
+  std::string path = folder / "junk.exe";
   scratch::WriteFile(path, scratch::JunkImage(size, 99));
   return path;
 }

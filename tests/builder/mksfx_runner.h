@@ -12,8 +12,12 @@ namespace mksfxtest {
 // front of the command ("SOURCE_DATE_EPOCH=1 TZ=UTC").
 foreign::Result Mksfx(const std::string& arguments, const std::string& environment = "");
 
-// A stand-in stub: "MZ" and noise without a ZIP signature, written to folder/stub.exe.
-std::string FakeStub(const scratch::Folder& folder, size_t size = 8192);
+// A stand-in stub whose self-check passes (the build's stamped test image), copied to
+// folder/stub.exe.
+std::string FakeStub(const scratch::Folder& folder);
+// A stub-like image of a given size ("MZ" and noise, no ZIP signature) whose self-check
+// fails, for where only its size matters; written to folder/junk.exe.
+std::string JunkStub(const scratch::Folder& folder, size_t size);
 // The real stub of the Win32 build beside this one, or "" when it was not built.
 std::string RealStub();
 // The native runner, or "" when it was not built.

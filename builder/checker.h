@@ -1,0 +1,18 @@
+// mksfx --test: every entry decoded by the extractor's own code, natively on the stand-in
+// for the Win32 calls, its CRC checked; one line per entry and a summary.
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace checker {
+
+struct Outcome {
+  uint32_t good = 0;
+  uint32_t bad = 0;        // entries that did not decode to their CRC, and layout faults
+};
+
+// Throws Failure when the file holds no readable archive at all.
+Outcome Test(const std::string& path, std::ostream& out);
+
+}  // namespace checker

@@ -1,0 +1,73 @@
+// Code page 850 names, the names Windows refuses or reserves, and its case folding.
+#include "builder/entry_names.h"
+
+#include <cstdint>
+
+#include "builder/cp850.h"
+#include "builder/failure.h"
+
+namespace entrynames {
+
+std::string ToOem(const std::string& utf8Name, const std::string& shown) {
+  std::string oem, missing;
+  if (cp850::FromUtf8(utf8Name, oem, missing)) return oem;
+  if (missing.empty()) throw Failure(shown, "the name is not UTF-8, so its characters are unknown");
+  throw Failure(shown, "the name holds \"" + missing +
+                           "\", which code page 850 (the code page of names in the archive) cannot represent");
+}
+
+static char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 32) : c; }
+
+static bool IsDevice(const std::string& component) {
+  // Windows opens a device for these, whatever the extension and trailing blanks.
+  std::string stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = UpperAscii(c);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"}) {
+    if (stem == device) return true;
+  }
+  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0)) {
+    unsigned char d = (unsigned char)stem[3];
+    // Digits, and superscript one, two, three (as code page 850 stores them).
+    return (d >= '1' && d <= '9') || d == 0xFB || d == 0xFD || d == 0xFC;
+  }
+  return false;
+}
+
+std::string WindowsProblem(const std::string& component) {
+  if (component.empty()) return "an empty name";
+  for (unsigned char c : component) {
+    if (c < 0x20) return "the name holds a control character";
+    switch (c) {
+      case '<': case '>': case ':': case '"': case '|': case '?': case '*': case '\\':
+        return std::string("Windows does not allow \"") + (char)c + "\" in file names";
+      default:
+        break;
+    }
+  }
+  char last = component.back();
+  if (last == ' ' || last == '.') return "Windows drops a blank or dot at the end of a name";
+  if (IsDevice(component)) return "Windows reserves this name for a device";
+  return "";
+}
+
+std::string SameOnWindows(const std::string& oemName) {
+  std::string utf8 = cp850::ToUtf8(oemName), folded;
+  // Upper case for ASCII and the Latin-1 letters, which is where names in code page 850 live.
+  for (size_t i = 0; i < utf8.size(); i++) {
+    unsigned char c = (unsigned char)utf8[i];
+    if (c == 0xC3 && i + 1 < utf8.size()) {
+      unsigned char next = (unsigned char)utf8[i + 1];
+      // U+00E0 to U+00FE (but U+00F7, the division sign) fold to U+00C0 to U+00DE.
+      if (next >= 0xA0 && next <= 0xBE && next != 0xB7) next = (unsigned char)(next - 0x20);
+      folded += (char)c;
+      folded += (char)next;
+      i++;
+    } else {
+      folded += UpperAscii((char)c);
+    }
+  }
+  return folded;
+}
+
+}  // namespace entrynames

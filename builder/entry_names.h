@@ -1,0 +1,18 @@
+// Names of entries made from files on this machine: stored in code page 850, and only
+// names Windows can create under them.
+#pragma once
+#include <string>
+
+namespace entrynames {
+
+// The stored form of a '/'-separated UTF-8 name. Throws Failure naming `shown` when a
+// character has no code in code page 850 or the name is not UTF-8.
+std::string ToOem(const std::string& utf8Name, const std::string& shown);
+
+// Why Windows cannot create a file or folder of this name (one path component), or "".
+std::string WindowsProblem(const std::string& component);
+
+// A key equal for two stored names that Windows takes for the same path (case folded).
+std::string SameOnWindows(const std::string& oemName);
+
+}  // namespace entrynames

@@ -1,0 +1,23 @@
+// Wrapping an archive made by any tool: its compressed data copied as it is, its headers
+// written anew behind the stub, its UTF-8 names converted to code page 850.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builder/dos_time.h"
+
+namespace fromzip {
+
+struct Summary {
+  uint32_t entries = 0;
+  uint64_t fileBytes = 0;
+};
+
+// Everything the extractor cannot handle is refused (Failure naming the entry) before the
+// output is created: encryption, methods other than 0, 1, 2 to 5, 6 and 8, Zip64, entries of
+// 2 GiB or more, names that code page 850 cannot represent, a result of 2 GiB or more.
+Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const std::string& outputPath,
+             const dostime::Clock& clock);
+
+}  // namespace fromzip

@@ -1,0 +1,88 @@
+// The --list table.
+#include "builder/lister.h"
+
+#include <cstdio>
+
+#include "builder/dos_time.h"
+#include "builder/extractor_session.h"
+#include "builder/input_file.h"
+
+namespace lister {
+
+namespace {
+
+std::string Ratio(uint64_t compressed, uint64_t uncompressed) {
+  int percent = uncompressed == 0 ? 0 : (int)(100 - (compressed * 100 + uncompressed / 2) / uncompressed);
+  char text[16];
+  std::snprintf(text, sizeof text, "%3d%%", percent);
+  return text;
+}
+
+std::string Plural(uint64_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+}  // namespace
+
+std::string MethodLabel(const zipreader::Entry& entry) {
+  switch (entry.method) {
+    case 0: return "Stored";
+    case 1: return "Shrunk";
+    case 2: case 3: case 4: case 5: return "Reduce" + std::to_string(entry.method - 1);
+    case 6: return std::string("Impl:") + ((entry.flags & 2) ? "8K" : "4K") + ((entry.flags & 4) ? "3" : "2");
+    case 8: return std::string("Defl:") + "NXFS"[(entry.flags >> 1) & 3];
+    default: return "Unk:" + std::to_string(entry.method);
+  }
+}
+
+std::string AttributeLabel(uint32_t attributes) {
+  std::string label = "-----";
+  if (attributes & 0x10) label[0] = 'D';
+  if (attributes & 0x01) label[1] = 'R';
+  if (attributes & 0x02) label[2] = 'H';
+  if (attributes & 0x04) label[3] = 'S';
+  if (attributes & 0x20) label[4] = 'A';
+  return label;
+}
+
+void List(const std::string& path, std::ostream& out) {
+  InputFile file(path);
+  zipreader::Archive archive = zipreader::Read(file);
+  out << "Archive: " << path << "\n";
+  uint64_t start = archive.entries.empty() ? archive.endOffset : archive.firstLocal;
+  if (start == 0) {
+    out << "In front of the archive: nothing (a plain archive)\n";
+  } else {
+    out << "In front of the archive: " << start << " bytes\n";
+    ExtractorSession session(path);
+    FrontScan scan = session.ScanFront();
+    if (scan.signatureOffset < 0) out << "Self-check: fails, the extractor says " << scan.said << "\n";
+    else if ((uint64_t)scan.signatureOffset != start) out << "Self-check: a ZIP signature at offset " << scan.signatureOffset << " comes first\n";
+    else out << "Self-check: passes\n";
+    out << "Signed: ";
+    if (scan.isSigned) out << "yes, certificate table of " << scan.certificateSize << " bytes at offset " << scan.certificateOffset << "\n";
+    else out << "no\n";
+  }
+  if (archive.zip64) out << "Zip64 records: the extractor cannot read this archive\n";
+  if (!archive.comment.empty()) out << "Comment: " << std::string(archive.comment.begin(), archive.comment.end()) << "\n";
+  out << "\n";
+  out << "  Length  Method       Size  Cmpr  Date       Time      CRC-32    Attr   Name\n";
+  out << "--------  --------  --------  ----  ---------- --------  --------  -----  ----\n";
+  uint64_t length = 0, size = 0, files = 0, folders = 0;
+  for (const zipreader::Entry& e : archive.entries) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%8u  %-8s  %8u  %s  %s  %08x  %s  ", e.uncompressedSize, MethodLabel(e).c_str(),
+                  e.compressedSize, Ratio(e.compressedSize, e.uncompressedSize).c_str(),
+                  dostime::Format({e.date, e.time}).c_str(), e.crc, AttributeLabel(e.externalAttributes).c_str());
+    out << line << e.Shown() << ((e.flags & 1) ? " (encrypted)" : "") << "\n";
+    length += e.uncompressedSize;
+    size += e.compressedSize;
+    if (e.IsFolder()) folders++;
+    else files++;
+  }
+  out << "--------            --------  ----                                          ----\n";
+  char line[160];
+  std::snprintf(line, sizeof line, "%8llu            %8llu  %s                                          ",
+                (unsigned long long)length, (unsigned long long)size, Ratio(size, length).c_str());
+  out << line << Plural(files, "file", "files") << ", " << Plural(folders, "folder", "folders") << "\n";
+}
+
+}  // namespace lister

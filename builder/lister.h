@@ -1,0 +1,18 @@
+// mksfx --list: every entry with method, sizes, time, attributes and CRC, like `unzip -v`.
+#pragma once
+#include <ostream>
+#include <string>
+
+#include "builder/zip_reader.h"
+
+namespace lister {
+
+// Writes the table for the file at `path`; throws Failure when it holds no readable archive.
+void List(const std::string& path, std::ostream& out);
+
+// "Defl:X", "Impl:8K3", "Shrunk", "Reduce2", "Stored", "Unk:14".
+std::string MethodLabel(const zipreader::Entry& entry);
+// "D----", "-R--A": folder, read-only, hidden, system, archive.
+std::string AttributeLabel(uint32_t attributes);
+
+}  // namespace lister

@@ -1,0 +1,98 @@
+// Temporary file, buffered writes, rename; a signal removes the temporary file on its way out.
+#include "builder/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "builder/failure.h"
+
+namespace {
+
+constexpr size_t BufferSize = 1 << 20;
+
+// The temporary file being written, for the signal handler (one output per process).
+char pendingPath[4096];
+
+void RemovePendingAndDie(int signal) {
+  if (pendingPath[0]) unlink(pendingPath);
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void WatchSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, RemovePendingAndDie);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) throw Failure(path, "is a folder");
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string pattern = folder + "." + name + ".XXXXXX";
+  if (pattern.size() >= sizeof pendingPath) throw Failure(path, "the path is too long");
+  WatchSignals();
+  fd_ = mkstemp(pattern.data());
+  if (fd_ < 0) throw Failure(path, std::string("cannot create a file there: ") + std::strerror(errno));
+  temporary_ = pattern;
+  std::memcpy(pendingPath, temporary_.c_str(), temporary_.size() + 1);
+  // mkstemp makes the file private; give it the mode any new file gets here.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd_, 0777 & ~mask);
+  buffer_.reserve(BufferSize);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!committed_ && !temporary_.empty()) unlink(temporary_.c_str());
+  pendingPath[0] = 0;
+}
+
+void OutputFile::Flush() {
+  const char* at = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    ssize_t n = write(fd_, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw Failure(path_, std::string("cannot write: ") + std::strerror(errno));
+    at += n;
+    left -= (size_t)n;
+  }
+  buffer_.clear();
+}
+
+void OutputFile::Write(const void* bytes, size_t count) {
+  size_ += count;
+  const char* at = static_cast<const char*>(bytes);
+  while (count > 0) {
+    size_t n = std::min(count, BufferSize - buffer_.size());
+    buffer_.append(at, n);
+    at += n;
+    count -= n;
+    if (buffer_.size() == BufferSize) Flush();
+  }
+}
+
+void OutputFile::Commit() {
+  Flush();
+  if (fsync(fd_) != 0) throw Failure(path_, std::string("cannot write: ") + std::strerror(errno));
+  if (close(fd_) != 0) {
+    fd_ = -1;
+    throw Failure(path_, std::string("cannot write: ") + std::strerror(errno));
+  }
+  fd_ = -1;
+  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+    throw Failure(path_, std::string("cannot replace it: ") + std::strerror(errno));
+  }
+  committed_ = true;
+  pendingPath[0] = 0;
+}

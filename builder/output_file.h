@@ -1,0 +1,29 @@
+// The output file: written under a temporary name beside it and renamed only when complete,
+// so that a failed or interrupted run leaves no half-written file and never damages an
+// existing one.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class OutputFile {
+ public:
+  // Creates the temporary file; throws Failure when the folder cannot take it.
+  explicit OutputFile(const std::string& path);
+  // Removes the temporary file unless Commit succeeded.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(const void* bytes, size_t count);
+  uint64_t Size() const { return size_; }
+  // Flushes, syncs and renames the file to its final name.
+  void Commit();
+
+ private:
+  void Flush();
+  std::string path_, temporary_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::string buffer_;
+  bool committed_ = false;
+};

@@ -1,0 +1,72 @@
+// Finding the stub beside mksfx and checking that it can carry an archive.
+#include "builder/stub.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "builder/failure.h"
+#include "builder/input_file.h"
+
+namespace stub {
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+}
+
+std::filesystem::path OwnFolder() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+}  // namespace
+
+std::vector<std::string> DefaultCandidates() {
+  std::filesystem::path folder = OwnFolder();
+  return {(folder / ".." / "win32" / "sfxstub.exe").lexically_normal().string(),
+          (folder / "sfxstub.exe").string()};
+}
+
+std::string DefaultPath() {
+  std::vector<std::string> candidates = DefaultCandidates();
+  for (const std::string& candidate : candidates) {
+    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
+  throw Failure("no stub", "neither " + candidates[0] + " nor " + candidates[1] +
+                               " exists; build the Win32 stub or give one with --stub");
+}
+
+int64_t FirstArchiveSignature(const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 4 <= bytes.size(); i++) {
+    if (bytes[i] == 0x50 && bytes[i + 1] == 0x4B &&
+        ((bytes[i + 2] == 3 && bytes[i + 3] == 4) || (bytes[i + 2] == 5 && bytes[i + 3] == 6))) {
+      return (int64_t)i;
+    }
+  }
+  return -1;
+}
+
+std::vector<uint8_t> Load(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadWholeFile(path, path);
+  if (bytes.size() < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z') throw Failure(path, "not a Windows program (no MZ header)");
+  int64_t signature = FirstArchiveSignature(bytes);
+  if (signature >= 0) {
+    throw Failure(path, "holds a ZIP signature at offset " + std::to_string(signature) +
+                            ", so it carries an archive already or is no extractor stub");
+  }
+  // A signing tool fills the PE checksum and the certificate table entry; the stub's image
+  // check expects zeros there until the finished file is signed.
+  uint32_t pe = U32(bytes, 0x3C);
+  if ((uint64_t)pe + 24 + 136 <= bytes.size() && U32(bytes, pe) == 0x00004550 && bytes[pe + 24] == 0x0B &&
+      bytes[pe + 25] == 0x01) {
+    if (U32(bytes, pe + 24 + 128) != 0 || U32(bytes, pe + 24 + 132) != 0) {
+      throw Failure(path, "is signed; sign the finished file instead, as the last step after mksfx");
+    }
+  }
+  return bytes;
+}
+
+}  // namespace stub

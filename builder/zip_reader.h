@@ -1,0 +1,60 @@
+// Reading an existing archive from its end record, as general archivers do: for wrapping a
+// .zip made by any tool, and for --list and --test.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/input_file.h"
+
+namespace zipreader {
+
+struct Entry {
+  uint16_t versionMadeBy = 0, versionNeeded = 0, flags = 0, method = 0, time = 0, date = 0;
+  uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
+  uint16_t diskStart = 0, internalAttributes = 0;
+  uint32_t externalAttributes = 0;
+  uint32_t storedOffset = 0;   // local header offset as the central record states it
+  uint64_t localOffset = 0;    // where the local header lies in the file
+  std::string name;            // bytes as stored
+  std::vector<uint8_t> extra, comment;
+  bool zip64 = false;          // saturated fields or a Zip64 extra field
+
+  bool IsFolder() const { return !name.empty() && name.back() == '/'; }
+  // The name bytes when they are UTF-8 by the archive's word: the UTF-8 flag, or a name
+  // from a Unix host that is well-formed UTF-8 (Info-ZIP's zip writes those unflagged).
+  // nullopt: the name is in an OEM code page.
+  std::optional<std::string> Utf8Name() const;
+  // The name in UTF-8 from an Info-ZIP Unicode path field that matches the stored name.
+  std::optional<std::string> UnicodePath() const;
+  // The name for a terminal: Utf8Name, else UnicodePath, else the name read as code page 850.
+  std::string Shown() const;
+};
+
+struct Archive {
+  uint64_t fileSize = 0;
+  uint64_t endOffset = 0;       // the end record
+  uint64_t centralOffset = 0;   // the central directory as found
+  int64_t shift = 0;            // found minus stated positions: a prefix the writer did not count
+  bool zip64 = false;           // Zip64 end records or saturated fields
+  bool multiDisk = false;
+  std::vector<uint8_t> comment;
+  std::vector<Entry> entries;
+  uint64_t firstLocal = 0;      // lowest local header offset: the size of what precedes the archive
+};
+
+// Throws Failure naming the file when no end record or a damaged central directory is found.
+Archive Read(const InputFile& file);
+
+struct Local {
+  uint16_t flags = 0, nameLength = 0, extraLength = 0;
+  std::string name;
+  std::vector<uint8_t> extra;
+  uint64_t dataOffset = 0;
+};
+
+// The local header of an entry; throws Failure naming the entry when it is not there.
+Local ReadLocal(const InputFile& file, const Entry& entry);
+
+}  // namespace zipreader

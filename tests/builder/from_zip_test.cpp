@@ -1,0 +1,195 @@
+// mksfx --from-zip: archives made by other tools wrapped behind the stub, read by every
+// general archiver and by our own --test; what the extractor cannot handle refused up front.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "builder/zipwriter.h"
+#include "tests/builder/foreign_readers.h"
+#include "tests/builder/mksfx_runner.h"
+#include "tests/builder/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using foreign::Quote;
+using mksfxtest::Mksfx;
+
+const std::string Fixtures = "/work/shared/fixtures/";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class WrapsForeignArchive : public testing::TestWithParam<const char*> {};
+
+TEST_P(WrapsForeignArchive, KeepsEveryEntryAndPassesEveryReader) {
+  scratch::Folder folder;
+  std::string in = Fixtures + GetParam(), out = folder / "paket.exe";
+  foreign::Result run = Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(in) + " -o " + Quote(out));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(foreign::Complaints(out), "");
+  foreign::Result before = foreign::PythonListing(in), after = foreign::PythonListing(out);
+  // zipfile cannot decode the legacy methods; the listing of names, CRCs and sizes still must agree.
+  EXPECT_EQ(mksfxtest::CrcAndSize(after.output), mksfxtest::CrcAndSize(before.output));
+  foreign::Result test = Mksfx("--test " + Quote(out));
+  EXPECT_EQ(test.status, 0) << test.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, WrapsForeignArchive,
+    testing::Values("deflate/go-test.zip", "deflate/go-dd.zip", "deflate/go-go-no-datadesc-sig.zip",
+                    "deflate/go-go-with-datadesc-sig.zip", "deflate/go-subdir.zip", "deflate/go-unix.zip",
+                    "deflate/go-winxp.zip", "deflate/go-crc32-not-streamed.zip", "deflate/go-time-7zip.zip",
+                    "deflate/go-time-infozip.zip", "deflate/go-time-winrar.zip", "deflate/go-test-trailing-junk.zip",
+                    "deflate/dotnet-prepended.zip", "deflate/dotnet-appended.zip", "deflate/dotnet-dataDescriptor.zip",
+                    "deflate/dotnet-emptydir.zip", "deflate/dotnet-small.zip",
+                    "deflate/sharpcompress-Zip.none.datadescriptors.zip", "legacy/commons-compress/SHRUNK.ZIP",
+                    "legacy/commons-compress/imploding-4Kdict-2trees.zip",
+                    "legacy/commons-compress/imploding-8Kdict-3trees.zip", "legacy/sharpcompress/Zip.shrink.zip",
+                    "legacy/sharpcompress/Zip.implode.zip", "legacy/sharpcompress/Zip.reduce1.zip",
+                    "legacy/sharpcompress/Zip.reduce4.zip", "legacy/zip2/reduce.zip", "legacy/hwzip/implode.zip"),
+    [](const testing::TestParamInfo<const char*>& info) {
+      std::string name = info.param;
+      for (char& c : name) {
+        if (!isalnum((unsigned char)c)) c = '_';
+      }
+      return name;
+    });
+
+TEST(FromZip, WrapsWhatInfoZipMakes) {
+  scratch::Folder folder;
+  auto files = mksfxtest::MixedTree();
+  mksfxtest::MakeTree(folder / "src", files);
+  ASSERT_EQ(foreign::Run("cd " + Quote(folder / "src") + " && zip -q -r -9 ../in.zip .").status, 0);
+  std::string out = folder / "paket.exe";
+  ASSERT_EQ(Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") + " -o " + Quote(out)).status, 0);
+  EXPECT_EQ(foreign::Complaints(out), "");
+  // zip writes no entry for the top folder itself; everything else is the tree.
+  EXPECT_EQ(mksfxtest::CrcAndSize(foreign::PythonListing(out).output), mksfxtest::CrcAndSizeLines(files));
+  EXPECT_EQ(Mksfx("--test " + Quote(out)).status, 0);
+  // SOURCE_DATE_EPOCH clamps the times taken over from the archive as well.
+  ASSERT_EQ(Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") + " -o " + Quote(out),
+                  "SOURCE_DATE_EPOCH=1000000000")
+                .status,
+            0);
+  foreign::Result list = Mksfx("--list " + Quote(out));
+  size_t clamped = 0;
+  for (size_t at = list.output.find("2001-09-09 01:46:40"); at != std::string::npos; at = list.output.find("2001-09-09 01:46:40", at + 1)) clamped++;
+  EXPECT_EQ(clamped, 10u) << list.output;
+}
+
+TEST(FromZip, Utf8NamesBecomeCodePage850) {
+  scratch::Folder folder;
+  // zipfile flags every name that is not ASCII as UTF-8.
+  ASSERT_EQ(foreign::Run("python3 -c " + Quote("import zipfile, sys\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                "    z.writestr('Größe/Übung.txt', 'ä' * 1000)\n"
+                                                "    z.writestr('plain.txt', 'plain')\n") +
+                         " " + Quote(folder / "in.zip"))
+                .status,
+            0);
+  std::string out = folder / "paket.exe";
+  ASSERT_EQ(Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") + " -o " + Quote(out)).status, 0);
+  std::string listing = foreign::PythonListing(out).output;
+  EXPECT_TRUE(Contains(listing, "Größe/Übung.txt 8 0 ")) << listing;  // read as code page 850, no UTF-8 flag
+  std::vector<uint8_t> file = scratch::ReadFile(out);
+  std::string bytes(file.begin(), file.end());
+  EXPECT_TRUE(Contains(bytes, "Gr\x94\xE1" "e/\x9A" "bung.txt"));
+  EXPECT_EQ(foreign::Complaints(out), "");
+}
+
+struct Refusal {
+  const char* title;
+  std::function<std::string(const scratch::Folder&)> input;  // path of the archive to wrap
+  const char* words;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.title; }
+
+class RefusesUpFront : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusesUpFront, NamingTheEntryAndWritingNothing) {
+  scratch::Folder folder;
+  std::string stub = mksfxtest::JunkStub(folder, 200000);
+  std::string in = GetParam().input(folder), out = folder / "paket.exe";
+  foreign::Result run = Mksfx("--stub " + Quote(stub) + " --from-zip " + Quote(in) + " -o " + Quote(out));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.rfind("mksfx: ", 0), 0u) << run.output;
+  EXPECT_TRUE(Contains(run.output, GetParam().words)) << run.output;
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("paket"), std::string::npos) << entry.path();
+  }
+}
+
+std::string Fixture(const char* name) { return Fixtures + name; }
+
+std::string Written(const scratch::Folder& f, const std::vector<zipwriter::Entry>& entries) {
+  scratch::WriteFile(f / "in.zip", zipwriter::Write({}, entries));
+  return f / "in.zip";
+}
+
+// Two stored entries just under 2 GiB each in a sparse file: sound as an archive, but with a
+// stub in front the result would pass 4 GiB.
+std::string NearlyFourGigabytes(const scratch::Folder& f) {
+  const uint32_t size = 0x7FFF0000u;
+  std::vector<uint8_t> headers[2];
+  std::vector<uint8_t> central;
+  uint64_t offsets[2];
+  uint64_t at = 0;
+  for (int i = 0; i < 2; i++) {
+    zipwriter::Entry e;
+    e.name = "teil" + std::to_string(i) + ".bin";
+    e.uncompressedSize = size;
+    e.localCompressedOverride = e.centralCompressedOverride = size;
+    offsets[i] = at;
+    headers[i] = zipwriter::LocalRecord(e);
+    auto record = zipwriter::CentralRecord(e, (uint32_t)at);
+    central.insert(central.end(), record.begin(), record.end());
+    at += headers[i].size() + size;
+  }
+  auto end = zipwriter::EndRecord(2, (uint32_t)central.size(), (uint32_t)at);
+  int fd = open((f / "big.zip").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  for (int i = 0; i < 2; i++) pwrite(fd, headers[i].data(), headers[i].size(), (off_t)offsets[i]);
+  pwrite(fd, central.data(), central.size(), (off_t)at);
+  pwrite(fd, end.data(), end.size(), (off_t)(at + central.size()));
+  close(fd);
+  return f / "big.zip";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusesUpFront,
+    testing::Values(
+        Refusal{"encrypted", [](auto&) { return Fixture("refused/dotnet-encrypted_entries_mixed.zip"); }, "encrypted; the extractor does not decrypt"},
+        Refusal{"lzma", [](auto&) { return Fixture("refused/dotnet-LZMA.zip"); }, "method 14 (LZMA)"},
+        Refusal{"tokenized", [](auto&) { return Fixture("refused/commons-moby.zip"); }, "method 7"},
+        Refusal{"deflate64", [](auto&) { return Fixture("refused/commons-COMPRESS-380-dd.zip"); }, "method 9 (deflate64)"},
+        Refusal{"zip64", [](auto&) { return Fixture("deflate/go-zip64.zip"); }, "Zip64"},
+        Refusal{"korean_name", [](auto&) { return Fixture("deflate/dotnet-unicode.zip"); }, "which code page 850"},
+        Refusal{"cyrillic_name", [](auto&) { return Fixture("deflate/sharpcompress-Zip.deflate.dd.zip"); }, "тест.txt: the name holds \"т\""},
+        Refusal{"chinese_name", [](auto&) { return Fixture("deflate/go-utf8-winzip.zip"); }, "世界: the name holds \"世\""},
+        Refusal{"entry_of_2_gib",
+                [](const scratch::Folder& f) {
+                  zipwriter::Entry e = zipwriter::Stored("gross.bin", scratch::Bytes("klein"));
+                  e.centralUncompressedOverride = 0x80000000u;
+                  return Written(f, {zipwriter::Stored("ok.txt", scratch::Bytes("ok")), e});
+                },
+                "gross.bin: 2 GiB or larger"},
+        Refusal{"result_of_4_gib", NearlyFourGigabytes, "2 GiB or more"},
+        Refusal{"missing_local_header",
+                [](const scratch::Folder& f) {
+                  zipwriter::Entry e = zipwriter::Stored("weg.txt", scratch::Bytes("weg"));
+                  e.centralOffsetOverride = 3;
+                  return Written(f, {e});
+                },
+                "weg.txt: no local header where the central directory says"},
+        Refusal{"empty", [](auto&) { return Fixture("deflate/dotnet-empty.zip"); }, "holds no entries"},
+        Refusal{"not_an_archive",
+                [](const scratch::Folder& f) {
+                  scratch::WriteFile(f / "in.zip", scratch::Prose(5000, 3));
+                  return f / "in.zip";
+                },
+                "no ZIP end record"}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.title); });
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The progress bar's line: percentage, bar, bytes, rate and time left within the width.
+#include "builder/progress.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Progress, LineShowsBytesRateAndTimeLeft) {
+  std::string line = Progress::Line(50000000, 200000000, 10.0, 80);
+  EXPECT_EQ(line.size(), 79u);
+  EXPECT_EQ(line.substr(0, 6), " 25% [");
+  EXPECT_NE(line.find("]  50.0 of 200.0 MB  5.0 MB/s  0:30 left"), std::string::npos) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '#'), 8);  // a quarter of the bar's 33 places
+}
+
+TEST(Progress, NarrowTerminalsLoseTheBarFirst) {
+  std::string line = Progress::Line(1, 3, 1.0, 40);
+  EXPECT_EQ(line.find('['), std::string::npos) << line;
+  EXPECT_EQ(line.substr(0, 5), " 33% ");
+}
+
+TEST(Progress, HoursAndTheEnd) {
+  EXPECT_NE(Progress::Line(1000000, 9000000000, 5.0, 100).find("2:29:55 left"), std::string::npos);
+  std::string done = Progress::Line(7, 7, 2.0, 80);
+  EXPECT_EQ(done.substr(0, 5), "100% ");
+  EXPECT_EQ(done.find("left"), std::string::npos);
+}
+
+}  // namespace
