@@ -40,10 +40,15 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   std::string pattern = folder + "." + name + ".XXXXXX";
   if (pattern.size() >= sizeof pendingPath) throw Failure(path, "the path is too long");
   WatchSignals();
-  fd_ = mkstemp(pattern.data());
-  if (fd_ < 0) throw Failure(path, std::string("cannot create a file there: ") + std::strerror(errno));
-  temporary_ = pattern;
-  std::memcpy(pendingPath, temporary_.c_str(), temporary_.size() + 1);
+  // mkstemp fills in the name where the handler looks, before the file exists: a signal
+  // that comes right after the file appears still finds it.
+  std::memcpy(pendingPath, pattern.c_str(), pattern.size() + 1);
+  fd_ = mkstemp(pendingPath);
+  if (fd_ < 0) {
+    pendingPath[0] = 0;
+    throw Failure(path, std::string("cannot create a file there: ") + std::strerror(errno));
+  }
+  temporary_ = pendingPath;
   // mkstemp makes the file private; give it the mode any new file gets here.
   mode_t mask = umask(0);
   umask(mask);
