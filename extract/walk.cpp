@@ -27,7 +27,15 @@ static int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
       uint32_t skip = (uint32_t)local.nameLength + local.extraLength;
       // With bit 3 the data's length is found by the search below, so a writer that also
       // put the sizes into the local header must not move the record offset twice.
-      *recordOffset += 30 + skip + ((local.flags & 8) ? 0 : local.compressedSize);
+      uint32_t advance = 30 + skip + ((local.flags & 8) ? 0 : local.compressedSize);
+      // A size of 2 GiB or more would move the walk back to a header it has read and
+      // round that loop for ever.
+      if ((int)advance <= 0) {
+        ErrorBox(TEXT_ARCHIVE_DAMAGED);
+        state.aborted = 1;
+        return 0;
+      }
+      *recordOffset += advance;
       if (!(local.flags & 8)) {
         if (!SeekArchive((int)(skip + local.compressedSize), SeekFromCurrent)) return 0;
         state.totalBytes += local.uncompressedSize;
@@ -73,10 +81,17 @@ static void CheckFreeSpace() {
       bytesPerSector == 0) {
     return;
   }
-  // 64-bit: free clusters times sectors per cluster passes 2^32 on a disk with a few TB free.
-  uint64_t needed = (surveyTotal + bytesPerSector - 1) / bytesPerSector;
+  // Fewer free sectors than the data fills, a partial sector counted whole, is the same as
+  // fewer free bytes than the data: free sectors x bytes per sector < total. The product is
+  // taken in 96 bits from two 32 x 32 multiplications, since free clusters times sectors per
+  // cluster already passes 2^32 on a disk with a few TB free (and the stub has no 64-bit
+  // division to spare).
   uint64_t available = (uint64_t)freeClusters * sectorsPerCluster;
-  if (available < needed &&
+  uint64_t low = (available & 0xFFFFFFFFu) * bytesPerSector;
+  uint64_t high = (available >> 32) * bytesPerSector + (low >> 32);
+  uint32_t totalHigh = (uint32_t)(surveyTotal >> 32), totalLow = (uint32_t)surveyTotal;
+  int tooLittle = high < totalHigh || (high == totalHigh && (uint32_t)low < totalLow);
+  if (tooLittle &&
       MessageBoxA(state.mainWindow, TEXT_NO_SPACE, TEXT_WARNING_TITLE, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     state.aborted = 1;
   }
