@@ -117,6 +117,29 @@ using host::Call;
 using host::detail::CallFails;
 using host::detail::SetError;
 
+namespace {
+
+// The open file behind a handle for a call of this kind, or nullptr with the error set: an
+// injected fault, a handle we never gave out, or one without the access the call needs.
+OpenFile* Usable(HANDLE file, Call kind, DWORD faultError, DWORD access) {
+  if (CallFails(kind)) {
+    SetError(faultError);
+    return nullptr;
+  }
+  OpenFile* f = Find(file);
+  if (f == nullptr) {
+    SetError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (access != 0 && !(f->access & access)) {
+    SetError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return f;
+}
+
+}  // namespace
+
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flags, HANDLE) {
   if (CallFails(Call::Open)) return Fail(ERROR_ACCESS_DENIED);
@@ -215,19 +238,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED) {
   if (done != nullptr) *done = 0;
-  if (CallFails(Call::Read)) {
-    SetError(ERROR_READ_FAULT);
-    return FALSE;
-  }
-  OpenFile* f = Find(file);
-  if (f == nullptr) {
-    SetError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(f->access & GENERIC_READ)) {
-    SetError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  OpenFile* f = Usable(file, Call::Read, ERROR_READ_FAULT, GENERIC_READ);
+  if (f == nullptr) return FALSE;
   char* target = static_cast<char*>(buffer);
   DWORD total = 0;
   while (total < count) {
@@ -246,22 +258,11 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPE
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED) {
   if (done != nullptr) *done = 0;
-  if (CallFails(Call::Write)) {
-    SetError(ERROR_DISK_FULL);
-    return FALSE;
-  }
+  OpenFile* f = Usable(file, Call::Write, ERROR_DISK_FULL, GENERIC_WRITE);
+  if (f == nullptr) return FALSE;
   uint32_t shortCount = count;
   bool cut = host::detail::WriteIsShort(shortCount);
   if (cut && shortCount < count) count = shortCount;
-  OpenFile* f = Find(file);
-  if (f == nullptr) {
-    SetError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(f->access & GENERIC_WRITE)) {
-    SetError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
   const char* source = static_cast<const char*>(buffer);
   DWORD total = 0;
   while (total < count) {
@@ -279,15 +280,8 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
-  if (CallFails(Call::Seek)) {
-    SetError(ERROR_INVALID_PARAMETER);
-    return INVALID_SET_FILE_POINTER;
-  }
-  OpenFile* f = Find(file);
-  if (f == nullptr) {
-    SetError(ERROR_INVALID_HANDLE);
-    return INVALID_SET_FILE_POINTER;
-  }
+  OpenFile* f = Usable(file, Call::Seek, ERROR_INVALID_PARAMETER, 0);
+  if (f == nullptr) return INVALID_SET_FILE_POINTER;
   int64_t move = high != nullptr
                      ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*high)) << 32) |
                                             static_cast<uint32_t>(distance))
@@ -321,15 +315,8 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
 }
 
 DWORD GetFileSize(HANDLE file, LPDWORD high) {
-  if (CallFails(Call::Size)) {
-    SetError(ERROR_INVALID_HANDLE);
-    return INVALID_FILE_SIZE;
-  }
-  OpenFile* f = Find(file);
-  if (f == nullptr) {
-    SetError(ERROR_INVALID_HANDLE);
-    return INVALID_FILE_SIZE;
-  }
+  OpenFile* f = Usable(file, Call::Size, ERROR_INVALID_HANDLE, 0);
+  if (f == nullptr) return INVALID_FILE_SIZE;
   struct stat st;
   fstat(f->fd, &st);
   uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -357,19 +344,8 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* access, const FILETIME* write) {
-  if (CallFails(Call::SetTime)) {
-    SetError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  OpenFile* f = Find(file);
-  if (f == nullptr) {
-    SetError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(f->access & GENERIC_WRITE)) {
-    SetError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  OpenFile* f = Usable(file, Call::SetTime, ERROR_ACCESS_DENIED, GENERIC_WRITE);
+  if (f == nullptr) return FALSE;
   timespec times[2] = {ToTimespec(access), ToTimespec(write)};
   if (futimens(f->fd, times) != 0) {
     SetError(ERROR_ACCESS_DENIED);
