@@ -16,6 +16,7 @@
 #include "extract/imagecheck.h"
 #include "extract/state.h"
 #include "platform/host.h"
+#include "tests/extract/drive_test.h"
 
 namespace {
 
@@ -24,20 +25,13 @@ std::vector<uint8_t> ReadFileBytes(const char* path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-class ImageCheckTest : public ::testing::Test {
+class ImageCheckTest : public DriveTest {
  protected:
-  std::filesystem::path root, file;
+  std::filesystem::path file;
   void SetUp() override {
-    host::Reset();
-    state = {};
-    BuildCrcTable();
-    root = std::filesystem::temp_directory_path() / ("korvalin-image-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "c");
-    host::MapDrive('C', (root / "c").string());
+    DriveTest::SetUp();
     file = root / "c/paket.exe";
   }
-  void TearDown() override { std::filesystem::remove_all(root); }
 
   // The image followed by an archive that is nothing but an end record.
   void Write(const std::vector<uint8_t>& image) {

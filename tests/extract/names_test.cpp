@@ -8,6 +8,7 @@
 #include "extract/names.h"
 #include "extract/state.h"
 #include "platform/host.h"
+#include "tests/extract/drive_test.h"
 
 namespace {
 
@@ -105,18 +106,8 @@ TEST(NameChars, OnlyTheNineAndControlBytesAreRefused) {
   }
 }
 
-class Directories : public ::testing::Test {
+class Directories : public DriveTest {
  protected:
-  std::filesystem::path root;
-  void SetUp() override {
-    host::Reset();
-    state = {};
-    root = std::filesystem::temp_directory_path() / ("korvalin-dirs-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "c");
-    host::MapDrive('C', (root / "c").string());
-  }
-  void TearDown() override { std::filesystem::remove_all(root); }
   int Ensure(const char* path, int isFile, int probe) {
     char buffer[300];
     std::strcpy(buffer, path);

@@ -9,25 +9,12 @@
 #include "extract/archive.h"
 #include "extract/state.h"
 #include "platform/host.h"
+#include "tests/extract/drive_test.h"
 
 namespace {
 
-class Scanner : public ::testing::Test {
+class Scanner : public DriveTest {
  protected:
-  std::filesystem::path root;
-  void SetUp() override {
-    host::Reset();
-    state = {};
-    BuildCrcTable();
-    root = std::filesystem::temp_directory_path() / ("korvalin-scan-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "c");
-    host::MapDrive('C', (root / "c").string());
-  }
-  void TearDown() override {
-    if (state.archiveFile && state.archiveFile != INVALID_HANDLE_VALUE) CloseHandle(state.archiveFile);
-    std::filesystem::remove_all(root);
-  }
   void Open(const std::string& bytes) {
     if (state.archiveFile) CloseHandle(state.archiveFile);
     std::FILE* f = std::fopen((root / "c/a.bin").c_str(), "wb");
