@@ -1,6 +1,8 @@
 // The progress dialog, the pump that keeps it alive during extraction, and Cancel.
 #include "ui/progress.h"
 
+#include <stdint.h>
+
 #include "extract/state.h"
 #include "extract/texts.h"
 #include "extract/unwind.h"
@@ -8,6 +10,13 @@
 
 int ProgressPosition(int doneBytes, int totalBytes) {
   if (totalBytes == 0) return 0;
+  // Past 2 GiB in all the signed counts have wrapped; take them as the unsigned sums they
+  // are rather than multiply a negative count.
+  if (doneBytes < 0 || totalBytes < 0) {
+    uint32_t done = (uint32_t)doneBytes, total = (uint32_t)totalBytes;
+    if (done >= total) return 1000;
+    return (int)(done / (total / 1000 ? total / 1000 : 1));
+  }
   if (doneBytes > totalBytes) return 1000;
   if (doneBytes < 1000000) return doneBytes * 1000 / totalBytes;
   return doneBytes / (totalBytes / 1000);
