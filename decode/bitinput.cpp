@@ -17,38 +17,28 @@ void BeginInput(const CentralEntry* entry) {
   bitInput.endOfInputCode = UnwindCorrupt;
 }
 
-uint32_t PeekBits(int n) {
+uint32_t PeekBitsRefill(int n) {
   BitInput& in = bitInput;
-  if (in.bitPos + n > in.validBits) {
-    // Keep the bytes that still hold unread bits at the front and fill behind them.
-    int left = in.validBits - in.bitPos;
-    int keep = left == 0 ? 0 : (left <= 8 ? 1 : 2);
-    int from = in.bitPos >> 3;
-    for (int i = 0; i < keep; i++) in.inputBuffer[i] = in.inputBuffer[from + i];
-    int r = InputBufferSize - keep;
-    if (in.compressedLeft < r) r = in.compressedLeft;
-    if (r > 0) {
-      ReadArchive(in.inputBuffer + keep, r);
-      in.compressedLeft -= r;
-    }
-    in.validBits = 8 * (keep + (r > 0 ? r : 0));
-    in.bitPos &= 7;
+  // Keep the bytes that still hold unread bits at the front and fill behind them.
+  int left = in.validBits - in.bitPos;
+  int keep = left == 0 ? 0 : (left <= 8 ? 1 : 2);
+  int from = in.bitPos >> 3;
+  for (int i = 0; i < keep; i++) in.inputBuffer[i] = in.inputBuffer[from + i];
+  int r = InputBufferSize - keep;
+  if (in.compressedLeft < r) r = in.compressedLeft;
+  if (r > 0) {
+    ReadArchive(in.inputBuffer + keep, r);
+    in.compressedLeft -= r;
   }
+  in.validBits = 8 * (keep + (r > 0 ? r : 0));
+  in.bitPos &= 7;
   return BitsAt(in.bitPos) & BitMask[n];
 }
 
-void SkipBits(int n) {
-  bitInput.bitPos += n;
-  if (bitInput.bitPos > bitInput.validBits) Unwind(UnwindCorrupt);
-}
+void SkipBitsOverrun() { Unwind(UnwindCorrupt); }
 
-uint32_t GetBits(int n) {
+uint32_t GetBitsRefill(int n) {
   BitInput& in = bitInput;
-  if (in.bitPos + n <= in.validBits) {
-    uint32_t value = BitsAt(in.bitPos) & BitMask[n];
-    in.bitPos += n;
-    return value;
-  }
   // Hold the unread bits aside and read a whole new block from the buffer's start.
   int left = in.validBits - in.bitPos;
   int offset = in.bitPos & 7;

@@ -3,11 +3,35 @@
 #include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/huffman.h"
+#include "decode/huffman_window.h"
 #include "decode/window.h"
 #include "extract/unwind.h"
 
 constexpr int ClearedHistoryStart = 24576;
 constexpr int ExplodeLongLength = 63;  // followed by 8 more bits of length
+
+// The most one pass can take and give: a flag bit, then a literal code or 8 raw bits, or
+// up to 7 low distance bits, a distance code, a length code and 8 more length bits. Codes
+// are at most 16 bits; a match copies at most 63 + 255 + 3 bytes.
+constexpr int MaxCodeBits = 16;
+constexpr int MaxMatchStartBits = 1 + 7 + MaxCodeBits;
+constexpr int MaxLengthBits = MaxCodeBits + 8;
+constexpr int MaxPassBits = MaxMatchStartBits + MaxLengthBits;
+constexpr int MaxMatchLength = ExplodeLongLength + 255 + 3;
+// A 64-bit word holds a whole pass after one refill. A 32-bit one would need another before
+// the length code; the stub, whose words are 32 bits, leaves the fast loop out instead,
+// which keeps it some 700 bytes smaller (imploded archives are rare).
+constexpr bool ExplodeFastLoop = BitWordRefilled >= MaxPassBits;
+constexpr int PassInputBytes = BitWindowReach(1);
+
+struct ExplodeCodes {
+  const HuffEntry* literalTable;  // null: literals are 8 raw bits
+  const HuffEntry* lengthTable;
+  const HuffEntry* distanceTable;
+  int literalBits, lengthBits, distanceBits;
+  int lowBits;
+  int minimum;
+};
 
 // Reads one stored code-length list (run-length pairs of length and repeat count) for
 // `symbolCount` symbols and builds its table, indexed by the stream's complemented codes.
@@ -27,34 +51,90 @@ static const HuffEntry* ReadExplodeTree(int symbolCount, int* lookupBits) {
   return table;
 }
 
+// The fast loop: the simple pass's work on the same bits and bytes, for as long as the
+// buffer holds PassInputBytes bytes of data from `next` on and the segment has room for the
+// longest match and one byte more. Then every bit of a pass comes from data in the buffer
+// and lies at least 16 bits below validBits, so the simple pass would neither refill nor
+// run out (it never looks further ahead than the bits of the pass), and no pass fills the
+// segment, so nothing is flushed, checked or ended. Hands bitPos and windowFill back when
+// the conditions no longer hold.
+static void FastPasses(const ExplodeCodes& c) {
+  if constexpr (!ExplodeFastLoop) return;
+  const uint8_t* lastRefill = bitInput.inputBuffer + (bitInput.validBits >> 3) - PassInputBytes;
+  int fill = window.windowFill;
+  const int fillEnd = window.windowCapacity - MaxMatchLength;
+  if (bitInput.inputBuffer + (bitInput.bitPos >> 3) > lastRefill || fill >= fillEnd) return;
+
+  const BitWord literalMask = ((BitWord)1 << c.literalBits) - 1;
+  const BitWord lengthMask = ((BitWord)1 << c.lengthBits) - 1;
+  const BitWord distanceMask = ((BitWord)1 << c.distanceBits) - 1;
+  uint8_t* out = window.windowBytes + fill;
+  uint8_t* const outEnd = window.windowBytes + fillEnd;
+  BitWindow b;
+  OpenBitWindow(b);
+  int invalid = 0;
+  while (b.next <= lastRefill && out < outEnd) {
+    RefillBitWindow(b);
+    if (TakeBits(b, 1)) {
+      uint32_t literal;
+      if (c.literalTable) {
+        HuffEntry e = TakeHuffCode(b, c.literalTable, literalMask);
+        invalid = e.op != OpLiteral;
+        if (invalid) break;
+        literal = e.value;
+      } else {
+        literal = TakeBits(b, 8);
+      }
+      *out++ = (uint8_t)literal;
+      continue;
+    }
+    int low = (int)TakeBits(b, c.lowBits);
+    HuffEntry high = TakeHuffCode(b, c.distanceTable, distanceMask);
+    HuffEntry length = TakeHuffCode(b, c.lengthTable, lengthMask);
+    invalid = high.op != OpLiteral || length.op != OpLiteral;
+    if (invalid) break;
+    int n = (int)length.value;
+    if (n == ExplodeLongLength) n += (int)TakeBits(b, 8);
+    n += c.minimum;
+    CopyMatchInSegment(out, (((int)high.value << c.lowBits) | low) + 1, n);
+    out += n;
+  }
+  CloseBitWindow(b);
+  window.windowFill = (int)(out - window.windowBytes);
+  // Complete code sets have no invalid codes; should one turn up, end as HuffDecode would.
+  if (invalid) Unwind(UnwindCorrupt);
+}
+
 void Explode(const CentralEntry* entry) {
   BeginOutput((int)entry->uncompressedSize, 1);
   ResetHuffArena();
   // Matches may reach up to 8 KB before the first byte; they read zeros there.
   for (int i = ClearedHistoryStart; i < WindowSize; i++) window.windowBytes[i] = 0;
 
-  const int lowBits = (entry->flags & 2) ? 7 : 6;
+  ExplodeCodes c;
+  c.lowBits = (entry->flags & 2) ? 7 : 6;
   const int literalsCoded = entry->flags & 4;
-  const int minimum = literalsCoded ? 3 : 2;
-  const HuffEntry* literalTable = nullptr;
-  int literalBits = 9;
-  if (literalsCoded) literalTable = ReadExplodeTree(256, &literalBits);
-  int lengthBits = 7;
-  const HuffEntry* lengthTable = ReadExplodeTree(64, &lengthBits);
-  int distanceBits = 7;
-  const HuffEntry* distanceTable = ReadExplodeTree(64, &distanceBits);
+  c.minimum = literalsCoded ? 3 : 2;
+  c.literalTable = nullptr;
+  c.literalBits = 9;
+  if (literalsCoded) c.literalTable = ReadExplodeTree(256, &c.literalBits);
+  c.lengthBits = 7;
+  c.lengthTable = ReadExplodeTree(64, &c.lengthBits);
+  c.distanceBits = 7;
+  c.distanceTable = ReadExplodeTree(64, &c.distanceBits);
 
   for (;;) {
+    FastPasses(c);
     if (GetBits(1)) {
-      uint32_t b = literalTable ? HuffDecode(literalTable, literalBits).value : GetBits(8);
+      uint32_t b = c.literalTable ? HuffDecode(c.literalTable, c.literalBits).value : GetBits(8);
       PutByte((uint8_t)b);
     } else {
-      int low = (int)GetBits(lowBits);
-      int high = (int)HuffDecode(distanceTable, distanceBits).value;
-      int distance = (high << lowBits) | low;
-      int length = (int)HuffDecode(lengthTable, lengthBits).value;
+      int low = (int)GetBits(c.lowBits);
+      int high = (int)HuffDecode(c.distanceTable, c.distanceBits).value;
+      int distance = (high << c.lowBits) | low;
+      int length = (int)HuffDecode(c.lengthTable, c.lengthBits).value;
       if (length == ExplodeLongLength) length += (int)GetBits(8);
-      CopyMatch(distance + 1, length + minimum);
+      CopyMatch(distance + 1, length + c.minimum);
     }
   }
 }

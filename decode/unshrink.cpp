@@ -12,13 +12,20 @@ constexpr int ShrinkCodeCount = 8192;  // also the permanent free marker in pref
 constexpr int ShrinkMaxWidth = 13;
 constexpr uint16_t ShrinkFree = 0xFFFF;
 constexpr int ShrinkStackSize = sizeof(ShrinkTables::stack);
+// Strings end a word before the stack does, so that a word read at a string's first byte
+// stays in the stack. That leaves room for every walk that ends, since such a walk meets no
+// code twice; only a walk round a loop of damaged data fills the stack.
+constexpr int ShrinkStringEnd = ShrinkStackSize - (int)sizeof(uintptr_t);
 
 static_assert(sizeof(ShrinkTables::prefix) / sizeof(uint16_t) == ShrinkCodeCount + 1,
               "one prefix per code plus the free marker");
 static_assert(sizeof(ShrinkTables::suffix) == ShrinkCodeCount, "one suffix per code");
-static_assert(ShrinkStackSize >= ShrinkCodeCount - ShrinkFirstFree,
-              "the stack doubles as the marks of codes 257 to 8,191");
+static_assert(ShrinkStackSize > ShrinkCodeCount - ShrinkFirstFree,
+              "the stack doubles as the marks of codes 257 to 8,191, with a byte to spare");
+static_assert(ShrinkStringEnd > ShrinkCodeCount - ShrinkFirstFree + 2,
+              "a chain through every code, with a free code's byte, fits before the strings' end");
 static_assert((1 << ShrinkMaxWidth) == ShrinkCodeCount, "13-bit codes stay inside the tables");
+static_assert(ShrinkFree == 0xFFFF, "or-ing all ones into a prefix frees its code");
 
 // The lowest free code from `code` on; the marker at 8,192 always stops the search.
 static int NextFreeFrom(const uint16_t* prefix, int code) {
@@ -26,17 +33,20 @@ static int NextFreeFrom(const uint16_t* prefix, int code) {
   return code;
 }
 
-// Frees every code below nextFree that is no other such code's prefix.
+// Frees every code below nextFree that is no other such code's prefix. The loops have no
+// branches of their own, which matters since the data decides each step: a prefix outside
+// the range clears a mark that no code owns (the stack's last byte, past the marks), and a
+// marked code's prefix becomes the free marker by or-ing all ones into it.
 static int PartialClear(ShrinkTables& t, int nextFree) {
   uint8_t* marks = t.stack;  // mark of code c at c - 257; the stack is empty here
-  for (int c = ShrinkFirstFree; c < nextFree; c++) marks[c - ShrinkFirstFree] = 1;
-  for (int c = ShrinkFirstFree; c < nextFree; c++) {
-    int p = t.prefix[c];
-    if (p >= ShrinkFirstFree && p < nextFree) marks[p - ShrinkFirstFree] = 0;
+  const unsigned codes = (unsigned)(nextFree - ShrinkFirstFree);
+  const unsigned noCode = ShrinkStackSize - 1;
+  for (unsigned i = 0; i < codes; i++) marks[i] = 1;
+  for (unsigned i = 0; i < codes; i++) {
+    unsigned p = (unsigned)t.prefix[ShrinkFirstFree + i] - ShrinkFirstFree;
+    marks[p < codes ? p : noCode] = 0;
   }
-  for (int c = ShrinkFirstFree; c < nextFree; c++) {
-    if (marks[c - ShrinkFirstFree]) t.prefix[c] = ShrinkFree;
-  }
+  for (unsigned i = 0; i < codes; i++) t.prefix[ShrinkFirstFree + i] |= (uint16_t)(0u - marks[i]);
   return NextFreeFrom(t.prefix, ShrinkFirstFree);
 }
 
@@ -70,7 +80,7 @@ void Unshrink(const CentralEntry* entry) {
 
     // The string is built backwards from the stack's end. A code not yet defined (free)
     // stands for previousCode's string plus its first byte, at any step of the walk.
-    int sp = ShrinkStackSize;
+    int sp = ShrinkStringEnd;
     int c = code;
     while (c >= ShrinkFirstFree) {
       if (sp == 0) Unwind(UnwindCorrupt);  // longer than any string a valid stream builds
@@ -89,7 +99,7 @@ void Unshrink(const CentralEntry* entry) {
     if (c == ShrinkControlCode || sp == 0) Unwind(UnwindCorrupt);
     uint8_t first = t.suffix[c];
     t.stack[--sp] = first;
-    PutBytes(t.stack + sp, ShrinkStackSize - sp);
+    PutRunFromWord(t.stack + sp, ShrinkStringEnd - sp);
 
     if (nextFree < ShrinkCodeCount) {
       t.prefix[nextFree] = (uint16_t)previousCode;

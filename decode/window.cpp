@@ -35,7 +35,8 @@ static void FlushWindow() {
   int n = window.windowCapacity;
   CrcFold(window.windowBytes, n);
   WriteOutput(window.windowBytes, n);
-  state.doneBytes += n;
+  // Counted modulo 2^32 like the sizes: past 2 GiB of output a signed sum would overflow.
+  state.doneBytes = (int)((uint32_t)state.doneBytes + (uint32_t)n);
   UpdateProgress();
   PumpMessages();
 }
@@ -45,15 +46,13 @@ void PutBytes(const uint8_t* source, int count) {
     int f = window.windowFill;
     window.windowFill = f + count;
     if (window.windowFill < window.windowCapacity) {
-      // Forward, one byte at a time: a source inside the ring may overlap what is written.
-      uint8_t* target = window.windowBytes + f;
-      for (int i = 0; i < count; i++) target[i] = source[i];
+      // Forward, as one byte at a time: a source inside the ring may overlap what is written.
+      CopyForward(window.windowBytes + f, source, count);
       return;
     }
     int k = window.windowCapacity - f;
     if (window.windowCapacity > 0) {
-      uint8_t* target = window.windowBytes + f;
-      for (int i = 0; i < k; i++) target[i] = source[i];
+      CopyForward(window.windowBytes + f, source, k);
       FlushWindow();
     }
     if (window.outputLeft == 0) {
@@ -65,6 +64,16 @@ void PutBytes(const uint8_t* source, int count) {
     count -= k;
     window.windowCapacity = window.outputLeft < WindowSize ? window.outputLeft : WindowSize;
     window.outputLeft -= window.windowCapacity;
+  }
+}
+
+void CopyFromRing(uint8_t* target, int start, int length) {
+  int first = WindowSize - start;
+  if (length <= first) {
+    CopyForward(target, window.windowBytes + start, length);
+  } else {
+    CopyForward(target, window.windowBytes + start, first);
+    CopyForward(target + first, window.windowBytes, length - first);
   }
 }
 

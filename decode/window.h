@@ -21,6 +21,139 @@ void CopyMatch(int distance, int length);
 void WriteOutput(const uint8_t* bytes, int count);
 void CheckInputEnd();
 
+// Copies `count` bytes forward with the result of a copy one byte at a time, also when the
+// ranges overlap. Words go at once where source and target lie at least a word apart, so
+// no word reads a byte that the same word writes; a last word, laid over the end, covers
+// the rest. Anything closer goes byte by byte, except a repeat of the byte just before the
+// target (distance 1), which is written in words of that byte.
+inline void CopyForward(uint8_t* target, const uint8_t* source, int count) {
+  using Word = uintptr_t;
+  constexpr int W = (int)sizeof(Word);
+  uintptr_t ahead = (uintptr_t)target - (uintptr_t)source;
+  uintptr_t behind = (uintptr_t)source - (uintptr_t)target;
+  if (ahead >= (uintptr_t)W && behind >= (uintptr_t)W) {
+    if (count >= W) {
+      Word w;
+      for (int i = 0; i < count - W; i += W) {
+        __builtin_memcpy(&w, source + i, W);
+        __builtin_memcpy(target + i, &w, W);
+      }
+      __builtin_memcpy(&w, source + count - W, W);
+      __builtin_memcpy(target + count - W, &w, W);
+      return;
+    }
+    if constexpr (W == 8) {
+      if (count >= 4) {
+        uint32_t a, b;
+        __builtin_memcpy(&a, source, 4);
+        __builtin_memcpy(&b, source + count - 4, 4);
+        __builtin_memcpy(target, &a, 4);
+        __builtin_memcpy(target + count - 4, &b, 4);
+        return;
+      }
+    }
+  } else if (ahead == 1 && count >= W) {
+    Word w = (Word)source[0] * (~(Word)0 / 0xFF);
+    for (int i = 0; i < count - W; i += W) __builtin_memcpy(target + i, &w, W);
+    __builtin_memcpy(target + count - W, &w, W);
+    return;
+  }
+  for (int i = 0; i < count; i++) target[i] = source[i];
+}
+
+// The general way of CopyMatchInSegment, out of line so that the fast loops keep their
+// registers: forward from ring position `start`, wrapping at the ring's end.
+void CopyFromRing(uint8_t* target, int start, int length);
+
+// A two-word block of ones and then one of zeros: the two words that start n bytes before
+// the zeros have ones in their first n bytes, for n from 1 to MatchBlock.
+constexpr int MatchBlock = 2 * (int)sizeof(uintptr_t);
+struct MatchMaskTable {
+  uint8_t bytes[2 * MatchBlock];
+};
+constexpr MatchMaskTable MakeMatchMasks() {
+  MatchMaskTable t{};
+  for (int i = 0; i < MatchBlock; i++) t.bytes[i] = 0xFF;
+  return t;
+}
+inline constexpr MatchMaskTable MatchMasks = MakeMatchMasks();
+
+// CopyMatch inside the current segment, for the fast loops, which keep windowFill themselves
+// and have made sure that `length` bytes fit before the segment's end and that two words
+// at the target stay inside the ring: no flush, no check, and the target never wraps.
+// When source and target lie two words apart or more and the source does not wrap, a
+// match of up to two words is merged into the two words at the target, whose other bytes
+// keep their values, and a longer one goes in whole words. Anything else takes the general
+// way.
+inline void CopyMatchInSegment(uint8_t* target, int distance, int length) {
+  using Word = uintptr_t;
+  constexpr int W = (int)sizeof(Word);
+  uint8_t* ring = window.windowBytes;
+  int start = ((int)(target - ring) - distance) & (WindowSize - 1);
+  const uint8_t* source = ring + start;
+  // Only where words are wide enough to be worth it: the stub's 32-bit code stays small.
+  if (W == 8 && distance >= MatchBlock && distance <= WindowSize - MatchBlock && start <= WindowSize - MatchBlock) {
+    Word a, b;
+    if (length <= MatchBlock) {
+      Word oldA, oldB, maskA, maskB;
+      const uint8_t* mask = MatchMasks.bytes + MatchBlock - length;
+      __builtin_memcpy(&a, source, W);
+      __builtin_memcpy(&b, source + W, W);
+      __builtin_memcpy(&oldA, target, W);
+      __builtin_memcpy(&oldB, target + W, W);
+      __builtin_memcpy(&maskA, mask, W);
+      __builtin_memcpy(&maskB, mask + W, W);
+      a = (a & maskA) | (oldA & ~maskA);
+      b = (b & maskB) | (oldB & ~maskB);
+      __builtin_memcpy(target, &a, W);
+      __builtin_memcpy(target + W, &b, W);
+      return;
+    }
+    if (start + length <= WindowSize) {
+      for (int i = 0; i < length - W; i += W) {
+        __builtin_memcpy(&a, source + i, W);
+        __builtin_memcpy(target + i, &a, W);
+      }
+      __builtin_memcpy(&a, source + length - W, W);
+      __builtin_memcpy(target + length - W, &a, W);
+      return;
+    }
+  }
+  CopyFromRing(target, start, length);
+}
+
+// PutBytes without the call while the bytes fit before the segment's end, as PutByte does
+// for one byte: the run is copied into the ring at once; anything else goes to PutBytes.
+inline void PutRun(const uint8_t* source, int count) {
+  int f = window.windowFill;
+  if (f + count < window.windowCapacity) {
+    CopyForward(window.windowBytes + f, source, count);
+    window.windowFill = f + count;
+    return;
+  }
+  PutBytes(source, count);
+}
+
+// PutRun for a source that may be read a whole word long, whatever `count` (1 or more): a
+// run of up to a word is merged into the word at the target, whose other bytes keep their
+// values, while it fits before the segment's end and the word inside the ring.
+inline void PutRunFromWord(const uint8_t* source, int count) {
+  using Word = uintptr_t;
+  constexpr int W = (int)sizeof(Word);
+  int f = window.windowFill;
+  if (count <= W && f + count < window.windowCapacity && f <= WindowSize - W) {
+    Word w, old;
+    __builtin_memcpy(&w, source, W);
+    __builtin_memcpy(&old, window.windowBytes + f, W);
+    Word mask = ~(Word)0 >> (8 * (W - count));
+    w = (w & mask) | (old & ~mask);
+    __builtin_memcpy(window.windowBytes + f, &w, W);
+    window.windowFill = f + count;
+    return;
+  }
+  PutRun(source, count);
+}
+
 inline void PutByte(uint8_t b) {
   if (window.windowFill + 1 < window.windowCapacity) {
     window.windowBytes[window.windowFill++] = b;

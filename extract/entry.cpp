@@ -16,6 +16,10 @@
 // first moment DOS times can express.
 static const FILETIME DosEpoch = {0xE1D58000u, 0x01A8E79Fu};
 
+// doneBytes counts modulo 2^32 like the sizes it sums: an archive may declare more than
+// 2 GiB in all, and a signed sum would overflow.
+static int Advanced(int done, uint32_t count) { return (int)((uint32_t)done + count); }
+
 void CopyStored(const CentralEntry* entry) {
   if (entry->compressedSize != entry->uncompressedSize) Unwind(UnwindCorrupt);
   int n = (int)entry->uncompressedSize;
@@ -24,7 +28,7 @@ void CopyStored(const CentralEntry* entry) {
     ReadArchive(window.windowBytes, k);
     CrcFold(window.windowBytes, k);
     WriteOutput(window.windowBytes, k);
-    state.doneBytes += k;
+    state.doneBytes = Advanced(state.doneBytes, (uint32_t)k);
     UpdateProgress();
     PumpMessages();
     n -= k;
@@ -114,7 +118,7 @@ void ExtractEntry(char* path, const CentralEntry* entry) {
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       int answer = AskReplace(path, attributes);
       if (answer == 0) {
-        state.doneBytes += (int)entry->uncompressedSize;
+        state.doneBytes = Advanced(state.doneBytes, entry->uncompressedSize);
         UpdateProgress();
         return;
       }
@@ -145,5 +149,5 @@ void ExtractEntry(char* path, const CentralEntry* entry) {
       }
     }
   }
-  state.doneBytes = base + (int)entry->uncompressedSize;
+  state.doneBytes = Advanced(base, entry->uncompressedSize);
 }

@@ -1,0 +1,284 @@
+// Writes the seed corpora of the fuzz targets: `fuzz_seeds IMAGE FIXTURES OUT` fills
+// OUT/<target>/ with archives the builder makes with every method (behind IMAGE, as the
+// whole-run target puts its input, so their offsets count from the image's first byte),
+// the ZIP files under FIXTURES moved behind the image the same way, every entry's
+// compressed data for the decoder targets, and hostile names for the path target.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "builder/encoders.h"
+#include "builder/zipwriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Inputs above this size are left out: the fuzzers run with a small -max_len.
+constexpr size_t MaxSeed = 64 * 1024;
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+  if (bytes.size() > MaxSeed) return;
+  fs::create_directories(folder);
+  std::ofstream(folder / name, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Sample(size_t size, uint32_t seed) {
+  Bytes out(size);
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; i++) {
+    x = x * 1103515245u + 12345u;
+    out[i] = (i / 48) % 3 == 2 ? (uint8_t)(x >> 24) : (uint8_t)("Korvalin entpackt alles. "[i % 25]);
+  }
+  return out;
+}
+
+Bytes Deflate(const Bytes& in, int level, int strategy) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
+  Bytes out(deflateBound(&z, in.size()) + 16);
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = (uInt)in.size();
+  z.next_out = out.data();
+  z.avail_out = (uInt)out.size();
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+struct Stream {
+  uint16_t method;
+  uint16_t flags;
+  Bytes data;
+  uint32_t uncompressed;
+};
+
+Stream Encode(const Bytes& content, uint16_t method, uint16_t flags = 0, int level = 9,
+              int strategy = Z_DEFAULT_STRATEGY) {
+  Stream s{method, flags, {}, (uint32_t)content.size()};
+  switch (method) {
+    case 0: s.data = content; break;
+    case 1: s.data = encoders::Shrink(content); break;
+    case 6: s.data = encoders::Implode(content, flags); break;
+    case 8: s.data = Deflate(content, level, strategy); break;
+    default: s.data = encoders::Reduce(content, method - 1); break;
+  }
+  return s;
+}
+
+zipwriter::Entry EntryOf(const std::string& name, const Bytes& content, const Stream& s) {
+  zipwriter::Entry e;
+  e.name = name;
+  e.method = s.method;
+  e.flags = s.flags;
+  e.crc = zipwriter::Crc32(content.data(), content.size());
+  e.uncompressedSize = (uint32_t)content.size();
+  e.data = s.data;
+  return e;
+}
+
+// Decoder input: declared size, variant byte, stream (see fuzz/targets.h).
+Bytes DecoderInput(uint32_t declared, uint8_t variant, const Bytes& stream) {
+  Bytes out(5 + stream.size());
+  for (int i = 0; i < 4; i++) out[i] = (uint8_t)(declared >> (8 * i));
+  out[4] = variant;
+  std::copy(stream.begin(), stream.end(), out.begin() + 5);
+  return out;
+}
+
+const char* DecoderTarget(uint16_t method) {
+  switch (method) {
+    case 1: return "unshrink";
+    case 2: case 3: case 4: case 5: return "unreduce";
+    case 6: return "explode";
+    case 8: return "inflate";
+    default: return nullptr;
+  }
+}
+
+uint8_t VariantOf(uint16_t method, uint16_t flags) {
+  if (method == 6) return (uint8_t)(flags & 6);
+  if (method >= 2 && method <= 5) return (uint8_t)(method - 2);
+  return 0;
+}
+
+uint32_t U16(const Bytes& b, size_t p) { return p + 2 <= b.size() ? b[p] | (b[p + 1] << 8) : 0; }
+uint32_t U32(const Bytes& b, size_t p) { return U16(b, p) | (U16(b, p + 2) << 16); }
+void SetU32(Bytes& b, size_t p, uint32_t v) {
+  for (int i = 0; i < 4; i++) b[p + i] = (uint8_t)(v >> (8 * i));
+}
+
+// The central records of a ZIP file: the end record's offset, then record by record.
+std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord) {
+  std::vector<size_t> records;
+  endRecord = std::string::npos;
+  for (size_t p = zip.size() >= 22 ? zip.size() - 22 : 0; p + 4 <= zip.size(); p--) {
+    if (U32(zip, p) == 0x06054B50) {
+      endRecord = p;
+      break;
+    }
+    if (p == 0) break;
+  }
+  if (endRecord == std::string::npos) return records;
+  size_t p = U32(zip, endRecord + 16);
+  while (p + 46 <= zip.size() && U32(zip, p) == 0x02014B50) {
+    records.push_back(p);
+    p += 46 + U16(zip, p + 28) + U16(zip, p + 30) + U16(zip, p + 32);
+  }
+  return records;
+}
+
+// The archive behind the image: every offset moved by the image's length.
+Bytes Relocated(const Bytes& zip, size_t delta) {
+  Bytes out = zip;
+  size_t end;
+  for (size_t record : CentralRecords(zip, end)) {
+    uint32_t offset = U32(zip, record + 42);
+    if (offset != 0xFFFFFFFFu) SetU32(out, record + 42, offset + (uint32_t)delta);
+  }
+  if (end != std::string::npos) SetU32(out, end + 16, U32(zip, end + 16) + (uint32_t)delta);
+  return out;
+}
+
+void FixtureStreams(const Bytes& zip, const fs::path& out, const std::string& stem) {
+  size_t end;
+  int n = 0;
+  for (size_t record : CentralRecords(zip, end)) {
+    uint16_t method = (uint16_t)U16(zip, record + 10), flags = (uint16_t)U16(zip, record + 8);
+    const char* target = DecoderTarget(method);
+    size_t local = U32(zip, record + 42);
+    if (!target || local + 30 > zip.size() || U32(zip, local) != 0x04034B50) continue;
+    size_t data = local + 30 + U16(zip, local + 26) + U16(zip, local + 28);
+    size_t compressed = U32(zip, record + 20);
+    if (data + compressed > zip.size()) continue;
+    Bytes stream(zip.begin() + (long)data, zip.begin() + (long)(data + compressed));
+    Put(out / target, stem + "-" + std::to_string(n++), DecoderInput(U32(zip, record + 24), VariantOf(method, flags), stream));
+  }
+}
+
+void BuilderSeeds(const Bytes& image, const fs::path& out) {
+  const Bytes sample = Sample(3000, 11), tiny = Text("Hallo, Welt!\r\n");
+  const Bytes letters(20000, 'a'), zeros(5000, 0);
+  struct Made {
+    Bytes content;
+    Stream stream;
+  };
+  std::vector<Made> made;
+  for (uint16_t method : {0, 1, 2, 3, 4, 5, 8}) made.push_back({sample, Encode(sample, method)});
+  for (uint16_t flags : {0, 2, 4, 6}) made.push_back({sample, Encode(sample, 6, flags)});
+  made.push_back({sample, Encode(sample, 8, 0, 0)});                // stored blocks
+  made.push_back({sample, Encode(sample, 8, 0, 9, Z_FIXED)});       // fixed codes
+  made.push_back({sample, Encode(sample, 8, 0, 9, Z_HUFFMAN_ONLY)});
+  made.push_back({letters, Encode(letters, 8)});
+  made.push_back({zeros, Encode(zeros, 1)});
+  made.push_back({zeros, Encode(zeros, 2)});
+  made.push_back({zeros, Encode(zeros, 6, 6)});
+  for (uint16_t method : {1, 5, 6}) made.push_back({tiny, Encode(tiny, method, method == 6 ? 4 : 0)});
+  int n = 0;
+  for (const Made& m : made) {
+    std::string tag = std::to_string(n++);
+    // Each stream as an entry in a folder, beside a stored one.
+    zipwriter::Entry e = EntryOf("daten/m" + std::to_string(m.stream.method) + ".bin", m.content, m.stream);
+    Bytes archive = zipwriter::Write(image, {zipwriter::Folder("daten/"), e, zipwriter::Stored("b.txt", tiny)});
+    Put(out / "whole_run", "builder-" + tag, Bytes(archive.begin() + (long)image.size(), archive.end()));
+    if (const char* target = DecoderTarget(m.stream.method)) {
+      Put(out / target, "builder-" + tag,
+          DecoderInput(m.stream.uncompressed, VariantOf(m.stream.method, m.stream.flags), m.stream.data));
+    }
+  }
+  // Descriptors, an empty entry, SETUP.EXE, names that differ in case, hostile names.
+  zipwriter::Entry d16 = EntryOf("d16.txt", sample, Encode(sample, 8));
+  d16.descriptor = 16;
+  zipwriter::Entry d12 = zipwriter::Stored("d12.txt", tiny);
+  d12.descriptor = 12;
+  std::vector<zipwriter::Entry> e = {
+      d16, d12, zipwriter::Stored("leer.txt", {}), EntryOf("SETUP.EXE", tiny, Encode(tiny, 8)),
+      zipwriter::Stored("b.txt", tiny), zipwriter::Stored("B.TXT", tiny), zipwriter::Stored("../x/CON.txt", tiny),
+      zipwriter::Stored("a\\b:c?.txt", tiny)};
+  Bytes mixed = zipwriter::Write(image, e);
+  Put(out / "whole_run", "builder-mixed", Bytes(mixed.begin() + (long)image.size(), mixed.end()));
+  Bytes empty = zipwriter::Write(image, {});
+  Put(out / "whole_run", "builder-empty", Bytes(empty.begin() + (long)image.size(), empty.end()));
+}
+
+// The bare streams of the fixtures and the output each one decodes to.
+struct RawStream {
+  const char* stream;
+  const char* output;
+  uint16_t method, flags;
+};
+const RawStream rawStreams[] = {
+    {"implode_hamlet_256_4k2t.bin", "hamlet_first256.out", 6, 0},
+    {"implode_hamlet_8192_8k3t.bin", "hamlet_first8192.out", 6, 6},
+    {"reduce4_hamlet_2048.bin", "hamlet_first2048.out", 5, 0},
+    {"reduce4_hamlet2048_plus_1024zeros.bin", "zeros_reduced.out", 5, 0},
+    {"shrink_lzw_fig5.bin", "lzw_fig5.out", 1, 0},
+};
+
+void NameSeeds(const fs::path& out) {
+  const std::vector<std::string> names = {
+      "docs/readme.txt", "docs/", "../../x.txt", "..\\..\\x.txt", "/abs.txt", "a//b", "c:/x", "C:\\x",
+      "//server/share/x", "\\\\?\\C:\\x", "//?/C:/x", "CON", "con.txt", "NUL .txt", "COM1", "lpt9.a.b",
+      "COM\xFB", "LPT\xFD.txt", "CLOCK$", "conin$.x", "readme. ", "...", ". .", " leading", "a.txt:stream",
+      std::string("a\0b\x01\x1f.txt", 10), "\x9a" "ber.txt", "x/./y/../z", std::string(300, 'n'),
+      "aux/prn/nul/com3"};
+  int n = 0;
+  for (const std::string& name : names) {
+    for (uint8_t selector : {0, 1, 0x82}) {
+      Bytes input(1 + name.size(), selector);
+      std::copy(name.begin(), name.end(), input.begin() + 1);
+      Put(out / "entry_path", "name-" + std::to_string(n++), input);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: fuzz_seeds IMAGE FIXTURES OUT\n");
+    return 2;
+  }
+  Bytes image = ReadAll(argv[1]);
+  fs::path fixtures = argv[2], out = argv[3];
+  BuilderSeeds(image, out);
+  NameSeeds(out);
+  int n = 0;
+  if (fs::is_directory(fixtures)) {
+    for (const auto& entry : fs::recursive_directory_iterator(fixtures)) {
+      if (!entry.is_regular_file()) continue;
+      Bytes bytes = ReadAll(entry.path());
+      std::string stem = "fixture-" + std::to_string(n++) + "-" + entry.path().stem().string();
+      std::string extension = entry.path().extension().string();
+      if (extension == ".zip" || extension == ".ZIP") {
+        Put(out / "whole_run", stem, Relocated(bytes, image.size()));
+        FixtureStreams(bytes, out, stem);
+      } else if (extension == ".bin") {
+        for (const RawStream& raw : rawStreams) {
+          if (entry.path().filename() != raw.stream) continue;
+          size_t declared = ReadAll(entry.path().parent_path() / raw.output).size();
+          Put(out / DecoderTarget(raw.method), stem,
+              DecoderInput((uint32_t)declared, VariantOf(raw.method, raw.flags), bytes));
+        }
+      }
+    }
+  }
+  std::printf("seeds written to %s\n", out.c_str());
+  return 0;
+}

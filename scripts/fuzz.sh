@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer and UBSan) and runs each for a
+# bounded time on a corpus seeded from ../shared/fixtures and from builder output.
+#
+#   scripts/fuzz.sh [--time SECONDS] [--parallel] [--build DIR] [--work DIR] [TARGET...]
+#
+#   --time SECONDS  run time per target (default 60)
+#   --parallel      run the targets at the same time, one process each
+#   --build DIR     the fuzzing build tree (default build/fuzz)
+#   --work DIR      corpora, findings and scratch files (default build/fuzz-work); the
+#                   corpus grows from run to run; seeds and findings are made afresh each time
+#   TARGET          whole_run inflate explode unshrink unreduce entry_path (default: all)
+#
+# A crash, a broken invariant, a hang (30 s for one input) or an input that needs more
+# than 2 GB is kept under WORK/findings/TARGET/ and makes the script fail; copy it into
+# fuzz/regressions/TARGET/ once it is fixed, and the replay test keeps it fixed. (Inputs
+# libFuzzer merely found slow, slow-unit-*, are kept there too but fail nothing.)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=60
+parallel=0
+build=build/fuzz
+work=build/fuzz-work
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --time) seconds=$2; shift 2 ;;
+    --parallel) parallel=1; shift ;;
+    --build) build=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    whole_run|inflate|explode|unshrink|unreduce|entry_path) targets+=("$1"); shift ;;
+    *) echo "usage: scripts/fuzz.sh [--time SECONDS] [--parallel] [--build DIR] [--work DIR] [TARGET...]" >&2; exit 2 ;;
+  esac
+done
+[ ${#targets[@]} -gt 0 ] || targets=(whole_run inflate explode unshrink unreduce entry_path)
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVALIN_FUZZ=ON >/dev/null
+fi
+work=$(mkdir -p "$work" && cd "$work" && pwd)
+if ! cmake --build "$build" -j "$(nproc)" --target fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}") \
+    >"$work/build.log" 2>&1; then
+  tail -40 "$work/build.log"
+  exit 1
+fi
+rm -rf "$work/seeds" "$work/tmp" "$work/findings"
+mkdir -p "$work/tmp"
+"$build/fuzz/fuzz_seeds" "$build/testimage.bin" ../shared/fixtures "$work/seeds" >/dev/null
+
+max_len() {
+  case "$1" in
+    whole_run) echo 16384 ;;
+    entry_path) echo 70000 ;;
+    *) echo 65536 ;;
+  esac
+}
+
+run_one() {  # target
+  local t=$1 extra=()
+  mkdir -p "$work/corpus/$t" "$work/findings/$t"
+  [ "$t" = whole_run ] && extra=(-dict=fuzz/whole_run.dict)
+  # The whole run and the decoders write files: their scratch folder is ours.
+  TMPDIR="$work/tmp" "$build/fuzz/fuzz_$t" "$work/corpus/$t" "$work/seeds/$t" \
+    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
+    -artifact_prefix="$work/findings/$t/" -print_final_stats=1 "${extra[@]}" \
+    >"$work/$t.log" 2>&1 || true
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log")
+  echo "fuzz $t: ${runs:-?} inputs in ${seconds} s"
+}
+
+if [ $parallel = 1 ]; then
+  for t in "${targets[@]}"; do run_one "$t" & done
+  wait
+else
+  for t in "${targets[@]}"; do run_one "$t"; done
+fi
+rm -rf "$work/tmp"
+
+status=0
+for t in "${targets[@]}"; do
+  if ls "$work/findings/$t" | grep -qv '^slow-unit-'; then
+    status=1
+    echo "fuzz $t found (log: $work/$t.log):"
+    ls -1 "$work/findings/$t" | grep -v '^slow-unit-' | sed 's/^/  /'
+    grep -m1 -E 'ERROR|invariant broken|runtime error' "$work/$t.log" | sed 's/^/  /' || true
+  fi
+done
+exit $status

@@ -1,0 +1,112 @@
+// The representative archive of the fault runs.
+#include "tests/faults/representative.h"
+
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "builder/encoders.h"
+#include "builder/zipwriter.h"
+
+namespace faults {
+namespace {
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Sample(size_t size, uint32_t seed) {
+  Bytes out(size);
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; i++) {
+    x = x * 1103515245u + 12345u;
+    out[i] = (i / 40) % 3 == 2 ? (uint8_t)(x >> 24) : (uint8_t)("Jede Methode einmal. "[i % 21]);
+  }
+  return out;
+}
+
+Bytes RawDeflate(const Bytes& in) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, in.size()) + 16);
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = (uInt)in.size();
+  z.next_out = out.data();
+  z.avail_out = (uInt)out.size();
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+zipwriter::Entry Packed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0) {
+  zipwriter::Entry e;
+  e.name = name;
+  e.method = method;
+  e.flags = flags;
+  e.crc = zipwriter::Crc32(content.data(), content.size());
+  e.uncompressedSize = (uint32_t)content.size();
+  switch (method) {
+    case 0: e.data = content; break;
+    case 1: e.data = encoders::Shrink(content); break;
+    case 6: e.data = encoders::Implode(content, flags); break;
+    case 8: e.data = RawDeflate(content); break;
+    default: e.data = encoders::Reduce(content, method - 1); break;
+  }
+  return e;
+}
+
+struct Layout {
+  std::vector<zipwriter::Entry> entries;
+  std::vector<ExpectedFile> files;
+};
+
+const Layout& TheLayout() {
+  static const Layout layout = [] {
+    Layout l;
+    auto file = [&](zipwriter::Entry e, const Bytes& content) {
+      std::string path = e.name;
+      for (char& c : path) c = c == '/' ? '\\' : c;
+      l.files.push_back({path, content});
+      l.entries.push_back(std::move(e));
+    };
+    const Bytes big = Sample(40000, 1), mid = Sample(12000, 2);
+    file(zipwriter::Stored("alt.txt", Text("neue Fassung")), Text("neue Fassung"));
+    l.entries.push_back(zipwriter::Folder("docs/"));
+    file(Packed("docs/stored.bin", big, 0), big);
+    file(Packed("docs/sub/shrunk.bin", mid, 1), mid);
+    for (uint16_t m = 2; m <= 5; m++) file(Packed("reduced" + std::to_string(m - 1) + ".bin", mid, m), mid);
+    file(Packed("imploded.bin", mid, 6, 6), mid);
+    file(Packed("imploded0.bin", mid, 6, 0), mid);
+    file(Packed("deflated.bin", big, 8), big);
+    zipwriter::Entry described = Packed("docs/beschrieben.txt", mid, 8);
+    described.descriptor = 16;  // found by the survey's search for the next header
+    file(described, mid);
+    file(zipwriter::Stored("leer.txt", {}), {});
+    zipwriter::Entry readOnly = zipwriter::Stored("nurlesen.txt", Text("nur lesen"));
+    readOnly.externalAttributes = 0x21;
+    file(readOnly, Text("nur lesen"));
+    l.entries.push_back(zipwriter::Folder("versteckt/", 0x12));
+    file(Packed("SETUP.EXE", Text("MZ kein echtes Programm"), 8), Text("MZ kein echtes Programm"));
+    return l;
+  }();
+  return layout;
+}
+
+}  // namespace
+
+Bytes RepresentativeProgram() {
+  std::ifstream in(KORVALIN_TEST_IMAGE, std::ios::binary);
+  Bytes image(std::istreambuf_iterator<char>(in), {});
+  if (image.empty()) throw std::runtime_error("no test image at " KORVALIN_TEST_IMAGE);
+  return zipwriter::Write(image, TheLayout().entries);
+}
+
+const std::vector<ExpectedFile>& ExpectedFiles() { return TheLayout().files; }
+
+const Bytes& OldContent() {
+  static const Bytes old = Text("alte Fassung");
+  return old;
+}
+
+}  // namespace faults

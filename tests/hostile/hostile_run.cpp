@@ -1,0 +1,135 @@
+// Forked runs of hostile programs, and the listing of what they left on drive D:.
+#include "tests/hostile/hostile_run.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "extract/state.h"
+
+namespace fs = std::filesystem;
+
+namespace hostile {
+namespace {
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> lines;
+  if (!fs::exists(folder)) return lines;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    std::string name = fs::relative(it->path(), folder).string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (it->is_directory()) {
+      lines.push_back(host::Cp1252ToUtf8(name) + "\\");
+      continue;
+    }
+    std::ifstream in(it->path(), std::ios::binary);
+    std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", (unsigned)crc32(0, (const Bytef*)bytes.data(), (uInt)bytes.size()));
+    lines.push_back(host::Cp1252ToUtf8(name) + " " + std::to_string(bytes.size()) + " " + crc);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+}  // namespace
+
+const Bytes& Image() {
+  static const Bytes image = [] {
+    std::ifstream in(KORVALIN_TEST_IMAGE, std::ios::binary);
+    Bytes bytes(std::istreambuf_iterator<char>(in), {});
+    if (bytes.empty()) throw std::runtime_error("no test image at " KORVALIN_TEST_IMAGE);
+    return bytes;
+  }();
+  return image;
+}
+
+Bytes Program(const std::vector<zipwriter::Entry>& entries, const zipwriter::Options& options) {
+  return zipwriter::Write(Image(), entries, options);
+}
+
+namespace {
+
+uint32_t U16(const Bytes& b, size_t p) { return p + 2 <= b.size() ? b[p] | (b[p + 1] << 8) : 0; }
+uint32_t U32(const Bytes& b, size_t p) { return U16(b, p) | (U16(b, p + 2) << 16); }
+void Add32(Bytes& b, size_t p, uint32_t delta) {
+  uint32_t v = U32(b, p) + delta;
+  for (int i = 0; i < 4; i++) b[p + i] = (uint8_t)(v >> (8 * i));
+}
+
+}  // namespace
+
+Bytes Behind(const Bytes& zip) {
+  Bytes out = zip;
+  const uint32_t delta = (uint32_t)Image().size();
+  size_t end = zip.size() >= 22 ? zip.size() - 22 : 0;
+  while (end > 0 && U32(zip, end) != 0x06054B50) end--;
+  if (U32(zip, end) != 0x06054B50) throw std::runtime_error("no end record");
+  for (size_t p = U32(zip, end + 16); p + 46 <= zip.size() && U32(zip, p) == 0x02014B50;
+       p += 46 + U16(zip, p + 28) + U16(zip, p + 30) + U16(zip, p + 32)) {
+    if (U32(zip, p + 42) != 0xFFFFFFFFu) Add32(out, p + 42, delta);
+  }
+  Add32(out, end + 16, delta);
+  out.insert(out.begin(), Image().begin(), Image().end());
+  return out;
+}
+
+Outcome RunProgram(const Bytes& program, const std::vector<host::Action>& answers, bool countCalls) {
+  std::string root = (fs::temp_directory_path() / "korvalin-hostile-XXXXXX").string();
+  if (!mkdtemp(root.data())) throw std::runtime_error("cannot create " + root);
+  fs::create_directories(root + "/c");
+  fs::create_directories(root + "/d");
+  std::ofstream(root + "/c/paket.exe", std::ios::binary)
+      .write((const char*)program.data(), (std::streamsize)program.size());
+
+  host::ChildRun child = host::RunInChild([&] {
+    host::Reset();
+    host::MapDrive('C', root + "/c");
+    host::MapDrive('D', root + "/d");
+    host::SetModulePath("C:\\paket.exe");
+    host::SetCurrentDirectory("C:\\");
+    // 16 TB free: no archive here meets the space question by accident.
+    host::SetFreeSpace(8, 512, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    std::vector<host::Action> actions = {host::DestSet("D:\\Ziel"), host::DestExtract()};
+    actions.insert(actions.end(), answers.begin(), answers.end());
+    host::Script(actions);
+    host::SetStrictScript(true);
+    if (countCalls) {
+      host::SetExitHook([](unsigned code) {
+        host::Record("calls write=" + std::to_string(host::CallCount(host::Call::Write)) +
+                     " read=" + std::to_string(host::CallCount(host::Call::Read)));
+        host::Record("exit " + std::to_string(code));
+        if (!host::PendingActions().empty()) host::Record("error: answers left over");
+        _exit(host::PendingActions().empty() ? (int)code : 2);
+      });
+    }
+    state = ExtractorState{};
+    RunExtractor();
+  });
+
+  Outcome outcome{child.status, child.transcript, Listing(root + "/d/Ziel")};
+  // The dialogs every run starts with are not repeated in each case's expectation.
+  const std::vector<std::string> start = {"dialog destination edit=\"C:\\paket\"", "user set \"D:\\Ziel\"",
+                                          "user extract", "dialog progress"};
+  if (outcome.transcript.size() >= start.size() &&
+      std::equal(start.begin(), start.end(), outcome.transcript.begin())) {
+    outcome.transcript.erase(outcome.transcript.begin(), outcome.transcript.begin() + (long)start.size());
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return outcome;
+}
+
+host::Action Ok() { return host::BoxAnswer(IDOK); }
+host::Action No() { return host::BoxAnswer(IDNO); }
+host::Action Yes() { return host::BoxAnswer(IDYES); }
+std::string DamagedLine() { return "box Fehler \"Das Archiv ist beschädigt.\" ok error -> ok"; }
+std::string StopLine() { return "box Warnung \"Soll das Entpacken ganz abgebrochen werden?\" yesno question -> no"; }
+
+}  // namespace hostile

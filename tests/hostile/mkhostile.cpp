@@ -1,0 +1,88 @@
+// Makes the self-extracting files of the hostile name scenarios, which run natively and
+// under Wine: `mkhostile NAME IMAGE OUT [SETUP]` writes IMAGE followed by the archive NAME
+// (SETUP is accepted and unused, as by the scenario fixtures). Every entry is stored and
+// holds its own stored name, so a listing shows which entry became which file.
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "builder/zipwriter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+zipwriter::Entry Named(const std::string& name) {
+  return zipwriter::Stored(name, Bytes(name.begin(), name.end()));
+}
+
+std::vector<zipwriter::Entry> All(const std::vector<std::string>& names) {
+  std::vector<zipwriter::Entry> entries;
+  for (const std::string& name : names) entries.push_back(Named(name));
+  return entries;
+}
+
+std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
+  std::map<std::string, std::vector<zipwriter::Entry>> f;
+  // Parent references with both separators, at every depth.
+  f["names-dotdot"] = All({"../a.txt", "../../b.txt", "../../../../../../../../c.txt", "x/../d.txt",
+                           "x/../../e.txt", "x/y/../../../f.txt", "..\\g.txt", "x\\..\\..\\h.txt",
+                           "./i.txt", "x/./j.txt", "../", "x/../"});
+  // Absolute, drive, UNC and device-namespace names, with either separator.
+  f["names-absolute"] = All({"/abs.txt", "//server/share/unc.txt", "\\\\server\\share\\unc2.txt",
+                             "C:/drive.txt", "c:rel.txt", "C:\\back.txt", "\\\\?\\C:\\long.txt",
+                             "//?/C:/long2.txt", "//./PhysicalDrive0", "\\\\.\\pipe\\x"});
+  // Devices, whatever follows them, in every case; the superscript digits are the OEM
+  // (code page 850) bytes that become 1252's one, two and three.
+  f["names-devices"] = All({"CON", "con.txt", "NUL .txt", "aux.tar.gz", "PRN.", "AUX ", "COM1", "com9.log",
+                            "LPT1", "lpt3.x", "COM\xFB", "LPT\xFD.txt", "com\xFC.dat", "CLOCK$",
+                            "CONIN$", "conout$.txt", "COM0.txt", "LPT0", "COM2/x.txt", "nul/y.txt",
+                            "COM10.txt", "CONX.txt", "xcon"});
+  // Names made of dots and spaces, trailing dots and spaces, inner ones.
+  f["names-dots"] = All({"readme.", "readme2  ", "...", ". .", "  ", ".../x.txt", "a./b.txt", "c /d.txt",
+                         " lead.txt", "mid . dle.txt", "..a", "e.. ", ".hidden"});
+  // Streams, control bytes, NUL, refused characters.
+  f["names-chars"] = All({"a.txt:stream", "b.txt::$DATA", "c:d:e", std::string("n\0ul.txt", 8),
+                          "ctl\x01\x1f.txt", "tab\there", "\x7f" "del", "q?*.txt", "<>|\".txt"});
+  // Folder names that differ only in case: one folder on Windows, three on the stand-in,
+  // whose host names are case-sensitive. (Files that differ only in case meet the replace
+  // question on Windows and not on the stand-in, which a scenario cannot play both ways.)
+  f["names-case"] = All({"Docs/a.txt", "DOCS/b.txt", "docs/c.txt"});
+  // Full paths of 259, 260 and 261 characters below D:\Ziel\ (8 characters): a folder of
+  // 200, a backslash, and file names of 50, 51 and 52. Windows takes 259 and no more; Wine
+  // also takes 260, so that one is played natively only.
+  std::string folder(200, 'f');
+  f["names-length"] = All({folder + "/" + std::string(46, 'a') + ".txt", folder + "/" + std::string(48, 'c') + ".txt",
+                           "danach.txt"});
+  f["names-length260"] = All({folder + "/" + std::string(47, 'b') + ".txt", "danach.txt"});
+  // The longest name a record holds, as one component: no file can have it.
+  f["names-huge"] = All({std::string(65535, 'n'), "danach.txt"});
+  return f;
+}
+
+Bytes ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: mkhostile NAME IMAGE OUT [SETUP]\n");
+    return 2;
+  }
+  auto fixtures = Fixtures();
+  auto it = fixtures.find(argv[1]);
+  if (it == fixtures.end()) {
+    std::fprintf(stderr, "mkhostile: no fixture named %s\n", argv[1]);
+    return 2;
+  }
+  Bytes out = zipwriter::Write(ReadAll(argv[2]), it->second);
+  std::ofstream(argv[3], std::ios::binary).write((const char*)out.data(), (std::streamsize)out.size());
+  return 0;
+}
