@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using foreign::Quote;
 using mksfxtest::Mksfx;
 
-const std::string Fixtures = "/work/shared/fixtures/";
+const std::string Fixtures = KORVALIN_FIXTURES;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
