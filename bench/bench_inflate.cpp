@@ -22,6 +22,7 @@
 #include "extract/state.h"
 #include "extract/unwind.h"
 #include "platform/host.h"
+#include "tests/support/raw_deflate.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -60,19 +61,7 @@ Bytes Gather(const fs::path& root, const std::vector<std::string>& suffixes, siz
   return out;
 }
 
-Bytes Deflate(const Bytes& in, int level) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, (uLong)in.size()));
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = (uInt)in.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+Bytes Deflate(const Bytes& in, int level) { return decodetest::RawDeflate(in, level, 8); }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

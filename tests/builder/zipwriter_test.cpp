@@ -4,31 +4,19 @@
 #include "builder/zipwriter.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <functional>
 
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/scratch.h"
+#include "tests/support/raw_deflate.h"
 
 namespace {
 
 using zipwriter::Entry;
 using zipwriter::Options;
 
-std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& input) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  std::vector<uint8_t> out(deflateBound(&z, input.size()));
-  z.next_in = const_cast<uint8_t*>(input.data());
-  z.avail_in = (uInt)input.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using decodetest::RawDeflate;
 
 Entry Deflated(const std::string& name, const std::vector<uint8_t>& content) {
   Entry entry = zipwriter::Stored(name, content);

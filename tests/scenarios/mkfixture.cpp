@@ -1,8 +1,6 @@
 // Makes the self-extracting files the scenario tests run: `mkfixture NAME IMAGE OUT [SETUP]`
 // writes IMAGE followed by the archive called NAME. SETUP, when given, is the program put
 // into archives as SETUP.EXE (under Wine a recorder of its own start).
-#include <zlib.h>
-
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -13,6 +11,7 @@
 
 #include "builder/encoders.h"
 #include "builder/zipwriter.h"
+#include "tests/support/raw_deflate.h"
 
 namespace {
 
@@ -32,20 +31,6 @@ Bytes Pattern(size_t size, uint32_t seed) {
   return out;
 }
 
-Bytes Deflate(const Bytes& in) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, in.size()) + 16);
-  z.next_in = (Bytef*)in.data();
-  z.avail_in = (uInt)in.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 Entry Compressed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0) {
   Entry e;
   e.name = name;
@@ -58,7 +43,7 @@ Entry Compressed(const std::string& name, const Bytes& content, uint16_t method,
     case 1: e.data = encoders::Shrink(content); break;
     case 2: case 3: case 4: case 5: e.data = encoders::Reduce(content, method - 1); break;
     case 6: e.data = encoders::Implode(content, flags); break;
-    case 8: e.data = Deflate(content); break;
+    case 8: e.data = decodetest::RawDeflate(content); break;
     default: e.data = content; break;
   }
   return e;
