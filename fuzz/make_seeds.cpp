@@ -15,6 +15,7 @@
 
 #include "builder/encoders.h"
 #include "builder/zipwriter.h"
+#include "tests/support/raw_deflate.h"
 
 namespace fs = std::filesystem;
 
@@ -48,19 +49,7 @@ Bytes Sample(size_t size, uint32_t seed) {
   return out;
 }
 
-Bytes Deflate(const Bytes& in, int level, int strategy) {
-  z_stream z{};
-  deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
-  Bytes out(deflateBound(&z, in.size()) + 16);
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = (uInt)in.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+Bytes Deflate(const Bytes& in, int level, int strategy) { return decodetest::RawDeflate(in, level, 8, strategy); }
 
 struct Stream {
   uint16_t method;

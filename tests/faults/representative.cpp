@@ -9,6 +9,7 @@
 
 #include "builder/encoders.h"
 #include "builder/zipwriter.h"
+#include "tests/support/raw_deflate.h"
 
 namespace faults {
 namespace {
@@ -25,19 +26,7 @@ Bytes Sample(size_t size, uint32_t seed) {
   return out;
 }
 
-Bytes RawDeflate(const Bytes& in) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, in.size()) + 16);
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = (uInt)in.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+Bytes RawDeflate(const Bytes& in) { return decodetest::RawDeflate(in, 9, 8); }
 
 zipwriter::Entry Packed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0) {
   zipwriter::Entry e;

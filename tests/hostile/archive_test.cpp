@@ -16,6 +16,7 @@
 
 #include "tests/hostile/deflate_streams.h"
 #include "tests/hostile/hostile_run.h"
+#include "tests/support/raw_deflate.h"
 
 namespace hostile {
 namespace {
@@ -24,19 +25,7 @@ using zipwriter::Entry;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes RawDeflate(const Bytes& in) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, in.size()) + 16);
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = (uInt)in.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+Bytes RawDeflate(const Bytes& in) { return decodetest::RawDeflate(in, 9, 8); }
 
 Entry Deflated(const std::string& name, const Bytes& content) {
   Entry e;
