@@ -25,6 +25,8 @@ constexpr DWORD kIdleTimeoutMs = 20000;
 constexpr DWORD kSettleMs = 1000;
 constexpr DWORD kSendTimeoutMs = 5000;
 constexpr DWORD kShellWaitMs = 3000;
+// How often the progress dialog is looked at while nothing else happens.
+constexpr DWORD kProgressSampleMs = 250;
 
 struct SeenWindow {
   HWND window;
@@ -47,6 +49,11 @@ struct Play {
   // Without the hook the program's windows are found by looking; icons stay unknown then.
   bool polling = false;
   std::string failure;
+  // What the progress dialog showed when it was last looked at: a moving bar or a new entry
+  // label is the program at work, however long no window comes or goes.
+  DWORD lastSample = 0;
+  LRESULT barPosition = -1;
+  std::wstring entryLabel;
 } play;
 
 bool Failed() { return !play.failure.empty(); }
@@ -291,6 +298,24 @@ void Step() {
   Fail(what + ", but " + (a ? "the next action is " + DescribeAction(*a) : std::string("no actions are left")));
 }
 
+// Counts a moving bar or a changed entry label as something happening. A stub that repaints
+// slowly on a loaded machine may go far longer than the idle limit without a new window.
+void WatchProgress() {
+  if (GetTickCount() - play.lastSample < kProgressSampleMs) return;
+  play.lastSample = GetTickCount();
+  SeenWindow* w = NewestVisible();
+  if (!w || w->kind != WindowKind::kProgress) return;
+  DWORD_PTR position = 0;
+  HWND bar = GetDlgItem(w->window, 1005);
+  if (!bar || !SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &position)) return;
+  std::wstring label = ControlText(w->window, 1006);
+  if ((LRESULT)position != play.barPosition || label != play.entryLabel) {
+    play.barPosition = (LRESULT)position;
+    play.entryLabel = label;
+    Touch();
+  }
+}
+
 void Kill() {
   TerminateProcess(play.program->hProcess, 255);
   WaitForSingleObject(play.program->hProcess, 5000);
@@ -323,6 +348,7 @@ int PlayActions(const Scenario& scenario, const PROCESS_INFORMATION& program, bo
       return 2;
     }
     if (WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0) break;
+    WatchProgress();
     if (GetTickCount() - play.lastEvent > kIdleTimeoutMs) {
       SeenWindow* w = NewestVisible();
       PrintLine(std::string("error: timeout, nothing happened for 20 s") +
