@@ -86,7 +86,7 @@ std::vector<Case> Cases() {
                  e.localExtra = e.centralExtra = Zip64Extra(10, 10);
                  return Program({e, After()});
                },
-               {Ok(), No()}, {damaged, stop, "exit 0"}, {after}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   // Go's Zip64 archive: sizes 0xFFFFFFFF with the real ones in the extra field, and the
   // Zip64 end records before the end record.
@@ -101,14 +101,14 @@ std::vector<Case> Cases() {
                  o.recordCountOverride = 40000;
                  return Program({Good(), After()}, o);
                },
-               {}, {"exit 0"}, {after, good}});
+               {Ok()}, {damaged, "exit 1"}, {after, good}});
 
   c.push_back({"central directory offset past the end", [] {
                  zipwriter::Options o;
                  o.centralOffsetOverride = 0xFFFFFF00u;
                  return Program({Good(), After()}, o);
                },
-               {}, {"exit 0"}, {after, good}});
+               {Ok()}, {damaged, "exit 1"}, {after, good}});
 
   c.push_back({"local header offset past the end", [] {
                  Entry e = Good();
