@@ -110,27 +110,23 @@ std::map<std::string, Maker> Fixtures() {
     return zipwriter::Write(image, e);
   };
   // SETUP.EXE, then an entry that fails.
-  f["setup-then-damage"] = [](const Bytes& image) {
-    std::vector<Entry> e;
-    e.push_back(Compressed("SETUP.EXE", setupProgram, 8));
-    Entry bad = zipwriter::Stored("kaputt.txt", Text("falsche Pruefsumme"));
-    bad.crc ^= 1;
-    e.push_back(bad);
-    e.push_back(zipwriter::Stored("danach.txt", Text("noch da")));
-    return zipwriter::Write(image, e);
+  // A SETUP.EXE, then an entry with a wrong CRC, then a sound one.
+  auto setupThenDamaged = [](const char* damagedName) {
+    return [damagedName](const Bytes& image) {
+      std::vector<Entry> e;
+      e.push_back(Compressed("SETUP.EXE", setupProgram, 8));
+      Entry bad = zipwriter::Stored(damagedName, Text("falsche Pruefsumme"));
+      bad.crc ^= 1;
+      e.push_back(bad);
+      e.push_back(zipwriter::Stored("danach.txt", Text("noch da")));
+      return zipwriter::Write(image, e);
+    };
   };
+  f["setup-then-damage"] = setupThenDamaged("kaputt.txt");
 
   // A sound SETUP.EXE, then the same path once more with a wrong CRC: replaced, it fails
   // and is deleted, so nothing is left to offer.
-  f["setup-then-deleted"] = [](const Bytes& image) {
-    std::vector<Entry> e;
-    e.push_back(Compressed("SETUP.EXE", setupProgram, 8));
-    Entry bad = zipwriter::Stored("SETUP.EXE", Text("falsche Pruefsumme"));
-    bad.crc ^= 1;
-    e.push_back(bad);
-    e.push_back(zipwriter::Stored("danach.txt", Text("noch da")));
-    return zipwriter::Write(image, e);
-  };
+  f["setup-then-deleted"] = setupThenDamaged("SETUP.EXE");
 
   // Folder entries whose names are files already there: a user's file and the SETUP.EXE
   // just written. Neither may take the folder's attributes.
