@@ -6,6 +6,7 @@
 #include "builder/dos_time.h"
 #include "builder/extractor_session.h"
 #include "builder/input_file.h"
+#include "builder/stub_version.h"
 
 namespace lister {
 
@@ -60,6 +61,7 @@ void List(const std::string& path, std::ostream& out) {
     out << "Signed: ";
     if (scan.isSigned) out << "yes, certificate table of " << scan.certificateSize << " bytes at offset " << scan.certificateOffset << "\n";
     else out << "no\n";
+    out << "Stub version: " << stubversion::OfFront(file, start) << "\n";
   }
   if (archive.zip64) out << "Zip64 records: the extractor cannot read this archive\n";
   if (!archive.comment.empty()) out << "Comment: " << std::string(archive.comment.begin(), archive.comment.end()) << "\n";
