@@ -120,6 +120,13 @@ uint32_t DeflatedLength(const InputFile& file, const zipreader::Entry& in, uint6
   return (uint32_t)length;
 }
 
+// Whether the extractor decodes the entry's data: not for folders and volume labels.
+bool Extracted(const zipreader::Entry& in) {
+  int host = in.versionMadeBy >> 8;
+  bool volumeLabel = (in.externalAttributes & 8) && (host == 0 || host == 11) && in.compressedSize == 0;
+  return !in.IsFolder() && !volumeLabel;
+}
+
 Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::Clock& clock,
              std::vector<std::string>& badNames) {
   std::string shown = file.Path() + ": " + in.Shown();
@@ -177,6 +184,7 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   e.localExtra = WithoutBlock(e.localExtra, Zip64Block);
   e.comment = in.comment;
   plan.dataSize = in.compressedSize;
+  if (!Extracted(in)) return plan;
   if (in.method == 8) {
     plan.dataSize = DeflatedLength(file, in, plan.dataOffset, shown);
   } else if (in.method == 0 && in.compressedSize != in.uncompressedSize) {
@@ -233,7 +241,7 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
   std::unique_ptr<ExtractorSession> session;
   for (size_t i = 0; i < plans.size(); i++) {
     const zipreader::Entry& in = archive.entries[i];
-    if (in.method < 1 || in.method > 6 || in.IsFolder()) continue;
+    if (in.method < 1 || in.method > 6 || !Extracted(in)) continue;
     if (!session) session = std::make_unique<ExtractorSession>(zipPath);
     std::string why = session->Decode(in, plans[i].dataOffset);
     if (!why.empty()) throw Failure(zipPath + ": " + in.Shown(), why);
@@ -256,7 +264,7 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
       stream.WriteData(buffer.data(), n);
       done += n;
     }
-    if (plans[i].entry.method == 0 && crc != plans[i].entry.crc) {
+    if (plans[i].entry.method == 0 && Extracted(archive.entries[i]) && crc != plans[i].entry.crc) {
       throw Failure(zipPath + ": " + archive.entries[i].Shown(), "the stored data does not match its CRC-32");
     }
   }

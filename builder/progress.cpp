@@ -106,11 +106,6 @@ void Progress::Tick() {
   }
 }
 
-void Progress::Advance(uint64_t bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  done_ += bytes;
-}
-
 void Progress::Begin(uint64_t key, uint64_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   running_[key] = Running{bytes, Clock::now()};
@@ -130,6 +125,11 @@ void Progress::NoteRate(uint64_t bytes, double seconds) {
   std::lock_guard<std::mutex> lock(mutex_);
   measuredBytes_ += bytes;
   measuredSeconds_ += seconds;
+}
+
+uint64_t Progress::DoneAt(Clock::time_point now) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return EstimatedDone(now);
 }
 
 bool Progress::HasRate() const {

@@ -21,8 +21,6 @@ class Progress {
 
   // Whether the bar may be shown at all: the caller skips work that only serves it.
   bool Shown() const { return enabled_; }
-  // Bytes that are done as a whole (safe from any thread).
-  void Advance(uint64_t bytes);
   // A file of `bytes` that one worker compresses in a single call of the compressor, which
   // tells nobody how far it has come: until End, the bar counts it by the rate measured so
   // far, never to its end. End counts it whole and adds it to that rate.
@@ -31,6 +29,8 @@ class Progress {
   // A rate measured on a sample, for before any file has ended.
   void NoteRate(uint64_t bytes, double seconds);
   bool HasRate() const;
+  // What the bar shows as done at `now`: the files ended, and the running ones by the rate.
+  uint64_t DoneAt(std::chrono::steady_clock::time_point now) const;
   // Clears the line so that what follows starts clean.
   void Finish();
 

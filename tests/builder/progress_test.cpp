@@ -47,4 +47,21 @@ TEST(Progress, SteadyLineKeepsTheBarInPlaceFromStartToEnd) {
   EXPECT_EQ(lines[5].substr(0, 5), "100% ");
 }
 
+TEST(Progress, CountsAFileInsideItsCompressionByTheMeasuredRate) {
+  using Clock = std::chrono::steady_clock;
+  Progress progress(200000000, false);
+  EXPECT_FALSE(progress.HasRate());
+  progress.Begin(0, 100000000);
+  EXPECT_EQ(progress.DoneAt(Clock::now() + std::chrono::seconds(5)), 0u);  // no rate yet: nothing guessed
+  progress.NoteRate(1000000, 0.1);  // 10 MB/s, from a sample
+  Clock::time_point now = Clock::now();
+  uint64_t after2s = progress.DoneAt(now + std::chrono::seconds(2));
+  EXPECT_GE(after2s, 19990000u);
+  EXPECT_LE(after2s, 20500000u);  // the moments between Begin and now
+  // Never past the file's end before the compressor has returned.
+  EXPECT_EQ(progress.DoneAt(now + std::chrono::seconds(60)), 99000000u);
+  progress.End(0);
+  EXPECT_EQ(progress.DoneAt(now), 100000000u);
+}
+
 }  // namespace
