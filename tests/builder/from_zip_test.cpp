@@ -185,6 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "weg.txt: no local header where the central directory says"},
         Refusal{"empty", [](auto&) { return Fixture("deflate/dotnet-empty.zip"); }, "holds no entries"},
+        Refusal{"two_names_at_once",
+                [](const scratch::Folder& f) {
+                  zipwriter::Entry a = zipwriter::Stored("Preis €.txt", scratch::Bytes("a"));
+                  zipwriter::Entry b = zipwriter::Stored("ok.txt", scratch::Bytes("b"));
+                  zipwriter::Entry c = zipwriter::Stored("世界.txt", scratch::Bytes("c"));
+                  a.flags = c.flags = 0x0800;  // UTF-8
+                  return Written(f, {a, b, c});
+                },
+                "2 names cannot be stored in the archive; rename them in "},
         Refusal{"deflate_cut_short",
                 [](const scratch::Folder& f) {
                   std::vector<uint8_t> content = scratch::Prose(20000, 5);
