@@ -26,7 +26,7 @@ target_compile_options(sfxstub_unstamped PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${STU
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${PROJECT_SOURCE_DIR} -I${CMAKE_BINARY_DIR} -c 1252")
 target_link_options(sfxstub_unstamped PRIVATE -nostdlib -nostartfiles -s
     -Wl,-e,_RunExtractor@0 -Wl,--subsystem,windows:4.0 -Wl,--major-os-version,4 -Wl,--minor-os-version,0
-    -Wl,--no-insert-timestamp -Wl,--disable-dynamicbase -Wl,--disable-nxcompat -Wl,--disable-reloc-section)
+    -Wl,-Map,${CMAKE_BINARY_DIR}/sfxstub.map -Wl,--no-insert-timestamp -Wl,--disable-dynamicbase -Wl,--disable-nxcompat -Wl,--disable-reloc-section)
 target_link_libraries(sfxstub_unstamped PRIVATE kernel32 user32 comctl32 shell32 gcc)
 # Keep the toolchain's default libraries (msvcrt, mingw startup) out of the link.
 set_target_properties(sfxstub_unstamped PROPERTIES LINKER_LANGUAGE CXX)

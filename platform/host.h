@@ -133,6 +133,11 @@ bool MakeFolders(const std::string& windowsPath);
 // Called by ExitProcess with the exit code; must not return.
 void SetExitHook(std::function<void(unsigned)> hook);
 
+// GetTickCount: milliseconds of a steady clock, started a minute before the 32-bit count
+// wraps (as it does on Windows after 49.7 days), so code that compares ticks meets the wrap
+// early. A test may put its own clock in place (nullptr restores the steady one).
+void SetTickSource(std::function<DWORD()> source);
+
 // Runs `body` (typically setup, then RunExtractor) in a forked child process and collects
 // the transcript lines it writes. `status` is the child's exit status: the ExitProcess code
 // (the transcript then ends in `exit N`), 2 after a scenario error, 0 when `body` returned,
