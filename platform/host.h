@@ -78,8 +78,12 @@ void SetCurrentDirectory(const std::string& windowsPath);
 std::string CurrentDirectory();
 // What GetModuleFileNameA reports, a Windows path. Also the file locked as running image.
 void SetModulePath(const std::string& windowsPath);
-// Number of file handles from CreateFileA not yet closed.
+// Number of file handles from CreateFileA (and OpenDiscardingFile) not yet closed.
 int OpenHandleCount();
+// A write handle with no file behind it, for decoding only to check: WriteFile takes every
+// byte (after the write faults a test set), SetFileTime and CloseHandle succeed; reading,
+// seeking and the size fail.
+HANDLE OpenDiscardingFile();
 // GlobalAlloc blocks not yet freed, and GlobalFree calls with a block we never handed out.
 int OutstandingGlobalBlocks();
 int BadGlobalFrees();
