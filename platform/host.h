@@ -251,6 +251,7 @@ struct Action {
     Box,             // answer: IDOK, IDYES, IDNO or IDCANCEL
     ProgressCancel,  // clicks 1003 of the progress dialog once PeekMessageA was called
                      // `after` times since the progress dialog appeared
+    ProgressEscape,  // presses Escape in the progress dialog, as ProgressCancel counts
   };
   Kind kind;
   std::string text;  // code page 1252
@@ -267,6 +268,7 @@ Action BrowsePick(const std::string& cp1252);
 Action BrowseCancel();
 Action BoxAnswer(int answer);
 Action ProgressCancel(int after = 0);
+Action ProgressEscape(int after = 0);
 // The action as a scenario line would write it ("box yes"), for messages.
 std::string Describe(const Action& action);
 

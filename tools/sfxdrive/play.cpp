@@ -137,7 +137,8 @@ void OnShown(HWND window, WPARAM icon, bool iconKnown) {
   // Clicked while the program still waits for this report: the click is in its queue before
   // the first message pump of the progress phase.
   const Action* action = NextAction();
-  if (kind == WindowKind::kProgress && action && action->kind == ActionKind::kProgressCancel)
+  if (kind == WindowKind::kProgress && action &&
+      (action->kind == ActionKind::kProgressCancel || action->kind == ActionKind::kProgressEscape))
     Perform(play.seen.back(), *action);
 }
 
@@ -177,7 +178,8 @@ bool MeantFor(ActionKind action, WindowKind kind) {
     case ActionKind::kDestBrowse: return kind == WindowKind::kDestination;
     case ActionKind::kBrowsePick:
     case ActionKind::kBrowseCancel: return kind == WindowKind::kBrowser;
-    case ActionKind::kProgressCancel: return kind == WindowKind::kProgress;
+    case ActionKind::kProgressCancel:
+    case ActionKind::kProgressEscape: return kind == WindowKind::kProgress;
     default: return kind == WindowKind::kBox;
   }
 }
@@ -239,6 +241,18 @@ bool SelectFolder(HWND browser, const std::string& folder) {
   return sent && after != 0 && after != before;
 }
 
+// Escape as the keyboard gives it: a key-down for the control that has the focus in the
+// program's thread, which its dialog loop turns into the cancel command.
+void PressEscape(HWND dialog) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  HWND target = dialog;
+  if (GetGUIThreadInfo(play.program->dwThreadId, &info) && info.hwndFocus && IsChild(dialog, info.hwndFocus))
+    target = info.hwndFocus;
+  PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+}
+
 void Perform(SeenWindow& w, const Action& a) {
   Touch();
   play.next++;
@@ -274,6 +288,10 @@ void Perform(SeenWindow& w, const Action& a) {
       Click(w.window, IDCANCEL);
       break;
     case ActionKind::kProgressCancel: PrintLine("user progress-cancel"); Click(w.window, 1003); break;
+    case ActionKind::kProgressEscape:
+      PrintLine("user progress-escape");
+      PressEscape(w.window);
+      break;
     default: AnswerBox(w, a); break;
   }
   w.spent = true;
