@@ -36,6 +36,7 @@ struct SeenWindow {
   bool spent;
   WPARAM icon;
   bool iconKnown;
+  bool focusReported = false;
 };
 
 struct Play {
@@ -253,7 +254,25 @@ void PressEscape(HWND dialog) {
   PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
 }
 
+// With SFXDRIVE_REPORT_FOCUS set, the first answer to a dialog is preceded by a line that
+// names the control with the keyboard focus and the default button (0: none, or not in it).
+void ReportFocus(SeenWindow& w) {
+  if (w.focusReported || (w.kind != WindowKind::kDestination && w.kind != WindowKind::kProgress)) return;
+  w.focusReported = true;
+  if (!GetEnvironmentVariableA("SFXDRIVE_REPORT_FOCUS", nullptr, 0)) return;
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  int focus = 0;
+  if (GetGUIThreadInfo(play.program->dwThreadId, &info) && info.hwndFocus && IsChild(w.window, info.hwndFocus))
+    focus = GetDlgCtrlID(info.hwndFocus);
+  DWORD_PTR id = 0;
+  SendMessageTimeoutW(w.window, DM_GETDEFID, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &id);
+  int defaultId = HIWORD(id) == DC_HASDEFID ? LOWORD(id) : 0;
+  PrintLine("focus " + std::to_string(focus) + " default " + std::to_string(defaultId));
+}
+
 void Perform(SeenWindow& w, const Action& a) {
+  ReportFocus(w);
   Touch();
   play.next++;
   switch (a.kind) {
