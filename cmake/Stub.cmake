@@ -23,6 +23,9 @@ add_executable(sfxstub_unstamped WIN32 ${KORVALIN_CORE_SOURCES}
 set_target_properties(sfxstub_unstamped PROPERTIES OUTPUT_NAME sfxstub-unstamped)
 target_include_directories(sfxstub_unstamped PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(sfxstub_unstamped PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${STUB_COMPILE_OPTIONS}>)
+# The loops every output byte passes through are worth their size at -O2.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/decode/inflate_codes.cpp ${PROJECT_SOURCE_DIR}/decode/crc.cpp
+    TARGET_DIRECTORY sfxstub_unstamped PROPERTIES COMPILE_OPTIONS -O2)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${PROJECT_SOURCE_DIR} -I${CMAKE_BINARY_DIR} -c 1252")
 target_link_options(sfxstub_unstamped PRIVATE -nostdlib -nostartfiles -s
     -Wl,-e,_RunExtractor@0 -Wl,--subsystem,windows:4.0 -Wl,--major-os-version,4 -Wl,--minor-os-version,0
