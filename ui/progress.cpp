@@ -27,10 +27,11 @@ static int progressPending;
 
 void UpdateProgress() {
   int position = ProgressPosition(state.doneBytes, (int)state.totalBytes);
-  // Where a theme draws the bar a repaint costs far more than a flush (under Wine it draws
-  // the bar one pixel column at a time), so while an entry is written the bar follows its
-  // count once per ProgressInterval; the full bar and every update between entries show
-  // at once, and the pump shows what was held back as soon as the entry is done.
+  // A repaint of the bar costs far more than a 32 KB flush (under Wine about a millisecond,
+  // the whole bar drawn again for a step of one pixel, themed or not), so while an entry is
+  // written the bar follows its count once per ProgressInterval; the full bar and every
+  // update between entries show at once, and the pump shows what was held back as soon as
+  // the entry is done.
   DWORD now = GetTickCount();
   if (state.writingEntry && position < 1000 && now - progressShownAt < ProgressInterval) {
     progressPending = 1;
