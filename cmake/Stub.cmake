@@ -24,7 +24,7 @@ set_target_properties(sfxstub_unstamped PROPERTIES OUTPUT_NAME sfxstub-unstamped
 target_include_directories(sfxstub_unstamped PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(sfxstub_unstamped PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${STUB_COMPILE_OPTIONS}>)
 # The CRC loop, which every output byte passes through, is worth its size at -O2. (The inflate
-# loop gains too, but its 400 bytes move the code behind it: a layout that the damaged-image
+# loop gains too, but its 350 bytes move the code behind it: a layout that the damaged-image
 # fixtures, which flip a bit in the middle of the image, depend on.)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/decode/crc.cpp
     TARGET_DIRECTORY sfxstub_unstamped PROPERTIES COMPILE_OPTIONS -O2)
