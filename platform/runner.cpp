@@ -57,9 +57,9 @@ void RunnerMain(int argc, char** argv) {
   if (!in) Usage(("cannot read " + scenarioFile).c_str());
   std::stringstream text;
   text << in.rdbuf();
-  Scenario scenario;
+  scn::Scenario scenario;
   std::string error;
-  if (!ParseScenario(text.str(), scenario, error)) {
+  if (!scn::Parse(text.str(), scenario, error)) {
     Record("error: " + error);
     Finish(2);
   }

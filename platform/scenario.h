@@ -1,41 +1,22 @@
-// Scenario files (docs/scenarios.md): parsing, and setting the stand-in up for one.
+// Setting the stand-in up for one scenario (docs/scenarios.md; the grammar is in
+// tools/scenario/), and the native runner around it.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
+#include "tools/scenario/scenario_file.h"
 
 namespace host {
 
-struct SetupStep {
-  enum class Kind { Folder, File } kind;
-  std::string path;     // code page 1252
-  std::string content;  // bytes as written in the scenario (UTF-8)
-  bool hasAttributes = false;
-  uint32_t attributes = 0;
-  int line = 0;
-};
-
-struct Scenario {
-  std::string program = "C:\\Temp\\paket.exe";  // code page 1252
-  std::string cwd;                              // "" = the program's folder
-  std::vector<SetupStep> setup;                 // in file order
-  bool onlyNative = false;
-  bool freeSpaceSet = false;
-  bool freeSpaceFails = false;
-  uint32_t freeSpace[4] = {0, 0, 0, 0};
-  std::vector<std::pair<Call, int>> failures;
-  std::vector<Action> actions;
-};
-
-// False with a message naming the line when the text is malformed.
-bool ParseScenario(const std::string& text, Scenario& scenario, std::string& error);
+// A scenario's action as the scripted user plays it (texts in code page 1252).
+Action ScriptedAction(const scn::Action& action);
 
 // Resets the stand-in and lays the scenario's machine out under `root`: every drive letter
 // X maps to root/x, and root/c and root/d exist; the program file is copied to its path;
 // folders and files are made in order; then the current directory, free space, faults and
 // the strict script are set. False with a message when a step fails.
-bool PrepareScenario(const Scenario& scenario, const std::string& root,
+bool PrepareScenario(const scn::Scenario& scenario, const std::string& root,
                      const std::string& programFile, std::string& error);
 
 // The whole scenario runner: `--scenario FILE [--root DIR] PROGRAM.exe`. Calls RunExtractor

@@ -9,49 +9,48 @@
 
 namespace {
 
-TEST(ScenarioParser, ReadsSetupAndActions) {
-  host::Scenario s;
+// The grammar itself is tested in scenario_file_test.cpp; here what the native runner makes of
+// a parsed scenario: texts to code page 1252, faults to the stand-in's calls.
+TEST(ScenarioSetup, ActionsReachTheScriptedUserInCodePage1252) {
+  scn::Scenario s;
   std::string error;
-  ASSERT_TRUE(host::ParseScenario(
-      "# comment\n"
-      "program D:\\x\\Übung.exe\n"
-      "file D:\\Ziel\\a.txt \"say \\\"hi\\\" \\\\o/\" attr 0x21\n"
-      "fail write 3\n"
-      "freespace 8 512 10 100\n"
-      "dest set \"D:\\Out dir\"\n"
+  ASSERT_TRUE(scn::Parse(
+      "dest set \"D:\\Übung dir\"\n"
       "dest browse\n"
-      "browse \"cancel\"\n"
+      "browse D:\\Daten\\Ärger\n"
       "box yes\n"
+      "box no\n"
+      "box cancel\n"
+      "box ok\n"
       "progress cancel after 4\n"
       "progress escape\n",
       s, error))
       << error;
-  EXPECT_EQ(s.program, "D:\\x\\\xDC" "bung.exe");
-  ASSERT_EQ(s.setup.size(), 1u);
-  EXPECT_EQ(s.setup[0].content, "say \"hi\" \\o/");
-  EXPECT_EQ(s.setup[0].attributes, 0x21u);
-  ASSERT_EQ(s.failures.size(), 1u);
-  EXPECT_EQ(s.failures[0].first, host::Call::Write);
-  EXPECT_EQ(s.freeSpace[2], 10u);
-  ASSERT_EQ(s.actions.size(), 6u);
-  EXPECT_EQ(s.actions[0].text, "D:\\Out dir");
-  EXPECT_EQ(s.actions[2].kind, host::Action::Kind::BrowsePick);  // quoted: a folder named cancel
-  EXPECT_EQ(s.actions[4].after, 4);
-  EXPECT_EQ(s.actions[4].line, 10);
-  EXPECT_EQ(s.actions[5].kind, host::Action::Kind::ProgressEscape);
+  std::vector<host::Action> played;
+  for (const scn::Action& a : s.actions) played.push_back(host::ScriptedAction(a));
+  ASSERT_EQ(played.size(), 9u);
+  EXPECT_EQ(played[0].kind, host::Action::Kind::DestSet);
+  EXPECT_EQ(played[0].text, "D:\\\xDC" "bung dir");
+  EXPECT_EQ(played[1].kind, host::Action::Kind::DestBrowse);
+  EXPECT_EQ(played[2].kind, host::Action::Kind::BrowsePick);
+  EXPECT_EQ(played[2].text, "D:\\Daten\\\xC4rger");
+  const int answers[] = {IDYES, IDNO, IDCANCEL, IDOK};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(played[3 + i].kind, host::Action::Kind::Box);
+    EXPECT_EQ(played[3 + i].answer, answers[i]);
+  }
+  EXPECT_EQ(played[7].kind, host::Action::Kind::ProgressCancel);
+  EXPECT_EQ(played[7].after, 4);
+  EXPECT_EQ(played[7].line, 8);
+  EXPECT_EQ(played[8].kind, host::Action::Kind::ProgressEscape);
+  for (size_t i = 0; i < played.size(); i++) EXPECT_EQ(host::Describe(played[i]), scn::Written(s.actions[i])) << i;
 }
 
-TEST(ScenarioParser, RejectsMalformedLinesByNumber) {
-  const char* bad[] = {
-      "dest jump",  "box maybe",       "fail explode 1", "fail read 0",
-      "dest set \"open", "dest browse\nbox ok", "freespace 1 2 3", "progress cancel after x",
-      "progress escape after", "progress escape now",
-  };
-  for (const char* text : bad) {
-    host::Scenario s;
-    std::string error;
-    EXPECT_FALSE(host::ParseScenario(std::string("cwd C:\\\n") + text, s, error)) << text;
-    EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+// Every call name the grammar takes is one the stand-in can fail.
+TEST(ScenarioSetup, EveryFaultCallIsOneOfTheStandIn) {
+  for (const char* name : scn::kFaultCalls) {
+    host::Call kind;
+    EXPECT_TRUE(host::CallFromName(name, kind)) << name;
   }
 }
 

@@ -30,7 +30,7 @@ static bool MakeFolders(const std::string& path, std::string& error) {
   return true;
 }
 
-static bool MakeFile(const SetupStep& step, std::string& error) {
+static bool MakeFile(const scn::SetupStep& step, std::string& error) {
   std::string content;
   if (!Utf8ToCp1252(step.content, content)) {
     error = "text for " + step.path + " has characters outside code page 1252";
@@ -51,14 +51,14 @@ static bool MakeFile(const SetupStep& step, std::string& error) {
     error = "cannot write " + step.path;
     return false;
   }
-  if (step.attributes >= 0 && !SetFileAttributesW(wide.c_str(), (DWORD)step.attributes)) {
+  if (step.hasAttributes && !SetFileAttributesW(wide.c_str(), (DWORD)step.attributes)) {
     error = "cannot set attributes of " + step.path + " (" + LastError() + ")";
     return false;
   }
   return true;
 }
 
-bool PrepareDisk(const Scenario& scenario, const std::string& programSource, std::string& error) {
+bool PrepareDisk(const scn::Scenario& scenario, const std::string& programSource, std::string& error) {
   std::string folder = FolderOf(scenario.program);
   if (folder.empty()) {
     error = "program path needs a folder: " + scenario.program;
@@ -69,8 +69,8 @@ bool PrepareDisk(const Scenario& scenario, const std::string& programSource, std
     error = "cannot copy " + programSource + " to " + scenario.program + " (" + LastError() + ")";
     return false;
   }
-  for (const SetupStep& step : scenario.setup) {
-    if (step.kind == SetupStep::kMkdir ? !MakeFolders(step.path, error) : !MakeFile(step, error)) return false;
+  for (const scn::SetupStep& step : scenario.setup) {
+    if (step.kind == scn::SetupStep::Kind::Folder ? !MakeFolders(step.path, error) : !MakeFile(step, error)) return false;
   }
   if (!scenario.cwd.empty() && !MakeFolders(scenario.cwd, error)) return false;
   return true;

@@ -2,10 +2,10 @@
 #pragma once
 #include <string>
 
-#include "scenario.h"
+#include "tools/scenario/scenario_file.h"
 
 // The folder part of a Windows path ("C:\Temp\paket.exe" -> "C:\Temp").
 std::string FolderOf(const std::string& path);
 
 // Copies the program to its place and performs the setup steps in file order.
-bool PrepareDisk(const Scenario& scenario, const std::string& programSource, std::string& error);
+bool PrepareDisk(const scn::Scenario& scenario, const std::string& programSource, std::string& error);

@@ -9,9 +9,9 @@
 #include "disk_setup.h"
 #include "hook_protocol.h"
 #include "play.h"
-#include "scenario.h"
 #include "shell_record.h"
 #include "text_codec.h"
+#include "tools/scenario/scenario_file.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ bool ReadWholeFile(const std::wstring& path, std::string& content) {
   DWORD got = 0;
   while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
   CloseHandle(file);
-  if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
   return true;
 }
 
@@ -53,9 +52,9 @@ int main() {
   if (GetACP() != 1252) PrintNote("the ANSI code page is " + std::to_string(GetACP()) + ", not 1252");
   std::string text;
   if (!ReadWholeFile(args[1], text)) return Malformed("cannot read " + WideToUtf8(args[1]));
-  Scenario scenario;
+  scn::Scenario scenario;
   std::string error;
-  if (!ParseScenario(text, scenario, error)) return Malformed(error);
+  if (!scn::Parse(text, scenario, error)) return Malformed(error);
   if (scenario.onlyNative) return 77;
 
   ForgetSetupRecords();

@@ -40,7 +40,7 @@ struct SeenWindow {
 };
 
 struct Play {
-  const std::vector<Action>* actions = nullptr;
+  const std::vector<scn::Action>* actions = nullptr;
   size_t next = 0;
   const PROCESS_INFORMATION* program = nullptr;
   std::vector<SeenWindow> seen;
@@ -65,7 +65,7 @@ void Fail(const std::string& why) {
 
 void Touch() { play.lastEvent = GetTickCount(); }
 
-const Action* NextAction() { return play.next < play.actions->size() ? &(*play.actions)[play.next] : nullptr; }
+const scn::Action* NextAction() { return play.next < play.actions->size() ? &(*play.actions)[play.next] : nullptr; }
 
 const char* IconName(const SeenWindow& w) {
   if (!w.iconKnown) return "unknown";
@@ -106,7 +106,7 @@ void Click(HWND dialog, int id) {
   PostMessageW(button, BM_CLICK, 0, 0);
 }
 
-void Perform(SeenWindow& w, const Action& a);
+void Perform(SeenWindow& w, const scn::Action& a);
 
 // Runs while the program waits for the hook's report, so even a progress dialog that would
 // be gone a moment later is on the picture: it is painted first, then photographed.
@@ -137,9 +137,9 @@ void OnShown(HWND window, WPARAM icon, bool iconKnown) {
   if (ScreenshotsWanted()) TakeShot(window, kind);
   // Clicked while the program still waits for this report: the click is in its queue before
   // the first message pump of the progress phase.
-  const Action* action = NextAction();
+  const scn::Action* action = NextAction();
   if (kind == WindowKind::kProgress && action &&
-      (action->kind == ActionKind::kProgressCancel || action->kind == ActionKind::kProgressEscape))
+      (action->kind == scn::Action::Kind::ProgressCancel || action->kind == scn::Action::Kind::ProgressEscape))
     Perform(play.seen.back(), *action);
 }
 
@@ -170,17 +170,17 @@ SeenWindow* NewestVisible() {
   return nullptr;
 }
 
-bool MeantFor(ActionKind action, WindowKind kind) {
+bool MeantFor(scn::Action::Kind action, WindowKind kind) {
   switch (action) {
-    case ActionKind::kDestSet:
-    case ActionKind::kDestExtract:
-    case ActionKind::kDestCancel:
-    case ActionKind::kDestEscape:
-    case ActionKind::kDestBrowse: return kind == WindowKind::kDestination;
-    case ActionKind::kBrowsePick:
-    case ActionKind::kBrowseCancel: return kind == WindowKind::kBrowser;
-    case ActionKind::kProgressCancel:
-    case ActionKind::kProgressEscape: return kind == WindowKind::kProgress;
+    case scn::Action::Kind::DestSet:
+    case scn::Action::Kind::DestExtract:
+    case scn::Action::Kind::DestCancel:
+    case scn::Action::Kind::DestEscape:
+    case scn::Action::Kind::DestBrowse: return kind == WindowKind::kDestination;
+    case scn::Action::Kind::BrowsePick:
+    case scn::Action::Kind::BrowseCancel: return kind == WindowKind::kBrowser;
+    case scn::Action::Kind::ProgressCancel:
+    case scn::Action::Kind::ProgressEscape: return kind == WindowKind::kProgress;
     default: return kind == WindowKind::kBox;
   }
 }
@@ -194,18 +194,18 @@ bool Settled(const SeenWindow& w) {
   return before == play.lastEvent && IsWindowVisible(w.window);
 }
 
-void AnswerBox(SeenWindow& w, const Action& a) {
+void AnswerBox(SeenWindow& w, const scn::Action& a) {
   int id = IDOK;
   const char* answer = "ok";
-  if (a.kind == ActionKind::kBoxYes) id = IDYES, answer = "yes";
-  if (a.kind == ActionKind::kBoxNo) id = IDNO, answer = "no";
-  if (a.kind == ActionKind::kBoxCancel) id = IDCANCEL, answer = "cancel";
+  if (a.kind == scn::Action::Kind::BoxYes) id = IDYES, answer = "yes";
+  if (a.kind == scn::Action::Kind::BoxNo) id = IDNO, answer = "no";
+  if (a.kind == scn::Action::Kind::BoxCancel) id = IDCANCEL, answer = "cancel";
   std::string title = WideToUtf8(WindowText(w.window));
   std::string text = Quoted(ControlText(w.window, kBoxTextId));
   std::string line = "box " + title + " " + text + " " + BoxButtons(w.window) + " " + IconName(w);
   if (!GetDlgItem(w.window, id)) {
     Fail("a message box " + text + " waits for an answer, but the box has no such button: the next action is " +
-         DescribeAction(a));
+         scn::Describe(a));
     return;
   }
   PrintLine(line + " -> " + answer);
@@ -271,12 +271,12 @@ void ReportFocus(SeenWindow& w) {
   PrintLine("focus " + std::to_string(focus) + " default " + std::to_string(defaultId));
 }
 
-void Perform(SeenWindow& w, const Action& a) {
+void Perform(SeenWindow& w, const scn::Action& a) {
   ReportFocus(w);
   Touch();
   play.next++;
   switch (a.kind) {
-    case ActionKind::kDestSet: {
+    case scn::Action::Kind::DestSet: {
       PrintLine("user set " + Quoted(Utf8ToWide(a.text)));
       std::wstring text = Utf8ToWide(a.text);
       DWORD_PTR ignored;
@@ -286,28 +286,28 @@ void Perform(SeenWindow& w, const Action& a) {
         Fail("cannot set the destination text");
       return;
     }
-    case ActionKind::kDestExtract: PrintLine("user extract"); Click(w.window, 1002); break;
-    case ActionKind::kDestCancel: PrintLine("user cancel"); Click(w.window, 1003); break;
-    case ActionKind::kDestBrowse: PrintLine("user browse"); Click(w.window, 1004); break;
-    case ActionKind::kDestEscape:
+    case scn::Action::Kind::DestExtract: PrintLine("user extract"); Click(w.window, 1002); break;
+    case scn::Action::Kind::DestCancel: PrintLine("user cancel"); Click(w.window, 1003); break;
+    case scn::Action::Kind::DestBrowse: PrintLine("user browse"); Click(w.window, 1004); break;
+    case scn::Action::Kind::DestEscape:
       PrintLine("user escape");
       PostMessageW(w.window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       break;
-    case ActionKind::kBrowsePick:
+    case scn::Action::Kind::BrowsePick:
       if (!SelectFolder(w.window, a.text)) {
         Fail("the folder browser cannot select " + a.text + ", which must be an existing folder: " +
-             DescribeAction(a));
+             scn::Describe(a));
         return;
       }
       PrintLine("browse -> " + Quoted(Utf8ToWide(a.text)));
       Click(w.window, IDOK);
       break;
-    case ActionKind::kBrowseCancel:
+    case scn::Action::Kind::BrowseCancel:
       PrintLine("browse -> cancel");
       Click(w.window, IDCANCEL);
       break;
-    case ActionKind::kProgressCancel: PrintLine("user progress-cancel"); Click(w.window, 1003); break;
-    case ActionKind::kProgressEscape:
+    case scn::Action::Kind::ProgressCancel: PrintLine("user progress-cancel"); Click(w.window, 1003); break;
+    case scn::Action::Kind::ProgressEscape:
       PrintLine("user progress-escape");
       PressEscape(w.window);
       break;
@@ -320,7 +320,7 @@ void Perform(SeenWindow& w, const Action& a) {
 void Step() {
   SeenWindow* w = NewestVisible();
   if (!w || w->spent) return;
-  const Action* a = NextAction();
+  const scn::Action* a = NextAction();
   if (a && MeantFor(a->kind, w->kind)) {
     Perform(*w, *a);
     return;
@@ -332,7 +332,7 @@ void Step() {
                          ? "a message box " + Quoted(ControlText(w->window, kBoxTextId)) + " waits for an answer"
                      : w->kind == WindowKind::kBrowser ? "the folder browser waits for a choice"
                                                        : "the destination dialog waits for input";
-  Fail(what + ", but " + (a ? "the next action is " + DescribeAction(*a) : std::string("no actions are left")));
+  Fail(what + ", but " + (a ? "the next action is " + scn::Describe(*a) : std::string("no actions are left")));
 }
 
 // Counts a moving bar or a changed entry label as something happening. A stub that repaints
@@ -370,7 +370,7 @@ bool CreateReportSink() {
                          nullptr) != nullptr;
 }
 
-int PlayActions(const Scenario& scenario, const PROCESS_INFORMATION& program, bool hooked) {
+int PlayActions(const scn::Scenario& scenario, const PROCESS_INFORMATION& program, bool hooked) {
   play.polling = !hooked;
   play.actions = &scenario.actions;
   play.program = &program;
@@ -401,7 +401,7 @@ int PlayActions(const Scenario& scenario, const PROCESS_INFORMATION& program, bo
   if (NextAction()) {
     std::string left;
     for (size_t i = play.next; i < play.actions->size(); i++)
-      left += (left.empty() ? "" : ", ") + DescribeAction((*play.actions)[i]);
+      left += (left.empty() ? "" : ", ") + scn::Describe((*play.actions)[i]);
     PrintLine("error: the program ended with actions left over: " + left);
     return 2;
   }
