@@ -1,14 +1,16 @@
 // The desktop's windows: the two dialog templates with their controls, creation and
 // destruction, geometry, and the messages a dialog's controls understand.
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/dialog_templates.h"
 #include "platform/host_internal.h"
 
 namespace {
 
-constexpr int StaticId = -1;
 constexpr int ScreenWidth = 1024;
 constexpr int ScreenHeight = 768;
 // MS Sans Serif 8 at 96 dpi: 6 x 13 base units; a modal frame of 3 and a caption of 19.
@@ -16,35 +18,31 @@ constexpr int Frame = 3;
 constexpr int Caption = 19;
 constexpr int DefaultEditLimit = 30000;
 constexpr int EN_CHANGE = 0x0300;
+// Template styles the stand-in reads (the extractor itself never needs them).
+constexpr uint32_t TabStop = 0x00010000;         // WS_TABSTOP
+constexpr uint32_t ButtonTypeMask = 0xF;         // BS_TYPEMASK
+constexpr uint32_t DefaultPushButton = 0x1;      // BS_DEFPUSHBUTTON
+constexpr uint32_t StaticTypeMask = 0x1F;        // SS_TYPEMASK
+constexpr uint32_t StaticIcon = 0x3;             // SS_ICON
+constexpr const char* ProgressClass = "msctls_progress32";
 
 enum class Kind { Edit, Button, Static, Progress, Icon };
 
+// What the stand-in makes of a compiled control: its kind, and where it sits.
 struct ControlTemplate {
   int id;
   Kind kind;
+  uint32_t style;
   const char* text;
   int x, y, cx, cy;
 };
 
-constexpr ControlTemplate DestinationControls[] = {
-    {1001, Kind::Edit, "", 8, 47, 244, 14},
-    {1002, Kind::Button, "&Entpacken", 8, 71, 60, 14},
-    {1003, Kind::Button, "&Abbrechen", 100, 71, 60, 14},
-    {1004, Kind::Button, "&Durchsuchen...", 192, 71, 60, 14},
-    {StaticId, Kind::Static, "Zielverzeichnis zum Entpacken des Archivs:", 8, 32, 208, 10},
-    {StaticId, Kind::Static,
-     "Dies ist der Freeware-Selbstentpacker von 'Korvalin' f\xFCr Windows\xAE 95.\n"
-     "M\xF6" "chten Sie mehr wissen? Besuchen Sie www.korvalin.example.",
-     6, 8, 250, 17},
-};
-
-constexpr ControlTemplate ProgressControls[] = {
-    {1003, Kind::Button, "&Abbrechen", 100, 71, 60, 14},
-    {1005, Kind::Progress, "", 8, 48, 244, 14},
-    {StaticId, Kind::Static, "Entpacken der Dateien...", 40, 15, 152, 10},
-    {StaticId, Kind::Icon, "", 8, 9, 18, 20},
-    {1006, Kind::Static, "", 8, 32, 244, 8},
-};
+Kind KindOf(const host::detail::ControlShape& shape) {
+  if (strcasecmp(shape.windowClass, "Edit") == 0) return Kind::Edit;
+  if (strcasecmp(shape.windowClass, "Button") == 0) return Kind::Button;
+  if (strcasecmp(shape.windowClass, ProgressClass) == 0) return Kind::Progress;
+  return (shape.style & StaticTypeMask) == StaticIcon ? Kind::Icon : Kind::Static;
+}
 
 struct Control {
   ControlTemplate shape;
@@ -248,40 +246,44 @@ void InitCommonControls(void) { classRegistered = true; }
 
 HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC proc, LPARAM param) {
   uintptr_t name = reinterpret_cast<uintptr_t>(templateName);
-  const ControlTemplate* shapes;
-  size_t count;
-  if (name == 102) {
-    shapes = DestinationControls;
-    count = sizeof DestinationControls / sizeof DestinationControls[0];
-  } else if (name == 103) {
-    shapes = ProgressControls;
-    count = sizeof ProgressControls / sizeof ProgressControls[0];
-    if (!classRegistered) createdBeforeClass = true;
-  } else {
+  const host::detail::DialogShape* shape = nullptr;
+  for (const host::detail::DialogShape& candidate : host::detail::DialogShapes) {
+    if (static_cast<uintptr_t>(candidate.id) == name) shape = &candidate;
+  }
+  if (shape == nullptr) {
     SetError(1814);  // ERROR_RESOURCE_NAME_NOT_FOUND
     return nullptr;
   }
+  if (name == 103 && !classRegistered) createdBeforeClass = true;
   Dialog d;
   d.templateId = static_cast<int>(name);
   d.proc = proc;
   d.alive = true;
-  d.defaultId = name == 102 ? 1002 : 1003;
-  d.rect = RECT{0, 0, 260 * 6 / 4 + 2 * Frame, 95 * 13 / 8 + 2 * Frame + Caption};
-  for (size_t i = 0; i < count; i++) {
+  d.defaultId = 0;
+  d.rect = RECT{0, 0, shape->cx * 6 / 4 + 2 * Frame, shape->cy * 13 / 8 + 2 * Frame + Caption};
+  bool focusFound = false;
+  for (size_t i = 0; i < shape->count; i++) {
+    const host::detail::ControlShape& compiled = shape->controls[i];
     Control c;
-    c.shape = shapes[i];
-    c.text = shapes[i].text;
+    c.shape = ControlTemplate{compiled.id, KindOf(compiled), compiled.style, compiled.text,
+                              compiled.x, compiled.y, compiled.cx, compiled.cy};
+    c.text = compiled.text;
+    if (c.shape.kind == Kind::Button && (compiled.style & ButtonTypeMask) == DefaultPushButton) d.defaultId = compiled.id;
+    // The first tab stop gets the focus: the edit field, or the progress dialog's button.
+    if (!focusFound && (compiled.style & TabStop) != 0) {
+      d.focus = i;
+      focusFound = true;
+    }
     d.controls.push_back(c);
   }
   dialogs.push_back(d);
   size_t index = dialogs.size() - 1;
   HWND window = HandleOf(index, 0);
-  // The first tab stop gets the focus: the edit field, or the progress dialog's button.
-  HWND focus = HandleOf(index, 1);
+  HWND focus = HandleOf(index, dialogs[index].focus + 1);
   if (proc != nullptr) proc(window, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param);
   if (!dialogs[index].alive) return nullptr;
   if (name == 102) {
-    host::Record("dialog destination edit=" + host::Quote(dialogs[index].controls[0].text.c_str()));
+    host::Record("dialog destination edit=" + host::Quote(host::ControlText(window, 1001).c_str()));
   } else {
     host::Record("dialog progress");
   }
