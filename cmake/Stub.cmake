@@ -23,7 +23,7 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/stub.manifest ${CMAKE_BINARY_DIR}
 set(STUB_RC ${CMAKE_BINARY_DIR}/stub.rc)
 configure_file(${PROJECT_SOURCE_DIR}/resources/stub.rc ${STUB_RC} COPYONLY)
 set_source_files_properties(${STUB_RC} PROPERTIES OBJECT_DEPENDS
-    "${ICON_FILE};${CMAKE_BINARY_DIR}/version.h;${CMAKE_BINARY_DIR}/stub.manifest")
+    "${ICON_FILE};${CMAKE_BINARY_DIR}/version.h;${CMAKE_BINARY_DIR}/stub.manifest;${PROJECT_SOURCE_DIR}/extract/texts.h;${PROJECT_SOURCE_DIR}/ui/resource_ids.h")
 
 # The objects are linked twice: the stub itself and a twin at another image base, which
 # the check compares with it to find every absolute address the relocation table must cover.

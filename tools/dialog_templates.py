@@ -2,10 +2,11 @@
 """The stub's dialog templates, read two ways: from resources/stub.rc as the resource compiler
 compiles it, and from a built image's RT_DIALOG resources.
 
-    dialog_templates.py --header OUT.h STUB.rc RESOURCE_IDS.h
+    dialog_templates.py --header OUT.h STUB.rc HEADER...
 
 writes the table the Linux stand-in builds its dialogs from, so that it shows exactly the
-controls, texts and positions of the stub. tests/stub/dialog_templates_test.py checks the built
+controls, texts and positions of the stub. The headers (ui/resource_ids.h, extract/texts.h)
+give the names stub.rc uses for ids and texts. tests/stub/dialog_templates_test.py checks the built
 stub's compiled templates against what read_rc() makes of the same file.
 
 Only the statements stub.rc uses are understood, each with the resource compiler's default
@@ -107,10 +108,12 @@ def value(arg, names):
     return result
 
 
-def text(arg):
-    if len(arg) != 1 or arg[0][0] != 'text':
-        raise ValueError('a quoted text expected, not %r' % (arg,))
-    return arg[0][1]
+def text(arg, names):
+    if len(arg) == 1 and arg[0][0] == 'text':
+        return arg[0][1]
+    if len(arg) == 1 and arg[0][0] == 'name' and isinstance(names.get(arg[0][1]), str):
+        return names[arg[0][1]]
+    raise ValueError('a quoted text expected, not %r' % (arg,))
 
 
 def short(v):
@@ -129,13 +132,13 @@ def control(keyword, args, names):
               'DEFPUSHBUTTON': ('Button', CONSTANTS['BS_DEFPUSHBUTTON'] | CONSTANTS['WS_TABSTOP'])}
     if keyword in simple:
         window_class, style = simple[keyword]
-        return Control(n(1), window_class, CHILD | style | given(6, 0), text(args[0]), n(2), n(3), n(4), n(5),
+        return Control(n(1), window_class, CHILD | style | given(6, 0), text(args[0], names), n(2), n(3), n(4), n(5),
                        given(7, 0))
     if keyword == 'EDITTEXT':  # id, x, y, cx, cy [, style [, exstyle]]
         style = CONSTANTS['ES_LEFT'] | CONSTANTS['WS_BORDER'] | CONSTANTS['WS_TABSTOP']
         return Control(n(0), 'Edit', CHILD | style | given(5, 0), '', n(1), n(2), n(3), n(4), given(6, 0))
     if keyword == 'CONTROL':  # "text", id, class, style, x, y, cx, cy [, exstyle]
-        return Control(n(1), text(args[2]), CHILD | value(args[3], names), text(args[0]), n(4), n(5), n(6), n(7), given(8, 0))
+        return Control(n(1), text(args[2], names), CHILD | value(args[3], names), text(args[0], names), n(4), n(5), n(6), n(7), given(8, 0))
     if keyword == 'ICON':
         # icon, id, x, y [, cx, cy [, style [, exstyle]]]: the control takes the icon's own size,
         # and the compiler writes 0 x 0 whatever the line says.
@@ -145,18 +148,26 @@ def control(keyword, args, names):
     raise ValueError('no rule for ' + keyword)
 
 
-def read_ids(path):
+def read_defines(paths):
+    """The numbers and the plain texts (one literal without escapes) the headers define."""
     names = {}
-    for line in open(path, encoding='ascii'):
-        m = re.match(r'\s*#define\s+(\w+)\s+(\S+)', line)
-        if m:
-            names[m.group(1)] = int(m.group(2), 0)
+    for path in paths:
+        for line in open(path, encoding='ascii'):
+            m = re.match(r'\s*#define\s+(\w+)\s+(.*?)\s*$', line)
+            if not m:
+                continue
+            number = re.fullmatch(r'-?(0[xX][0-9A-Fa-f]+|[0-9]+)', m.group(2))
+            literal = re.fullmatch(r'"([^"\\]*)"', m.group(2))
+            if number:
+                names[m.group(1)] = int(m.group(2), 0)
+            elif literal:
+                names[m.group(1)] = literal.group(1)
     return names
 
 
-def read_rc(rc_path, ids_path):
+def read_rc(rc_path, header_paths):
     """The DIALOG templates of an .rc file, by id, as the resource compiler makes them."""
-    names = read_ids(ids_path)
+    names = read_defines(header_paths)
     dialogs = {}
     current, inside = None, False
     for raw in open(rc_path, encoding='cp1252'):
@@ -179,10 +190,10 @@ def read_rc(rc_path, ids_path):
             elif keyword == 'EXSTYLE':
                 current.exstyle = value(tokens(rest), names)
             elif keyword == 'CAPTION':
-                current.caption = text(tokens(rest))
+                current.caption = text(tokens(rest), names)
             elif keyword == 'FONT':
                 points, face = arguments(tokens(rest))
-                current.font = (value(points, names), text(face))
+                current.font = (value(points, names), text(face, names))
                 current.style |= CONSTANTS['DS_SETFONT']
             elif keyword == 'BEGIN':
                 inside = True
@@ -350,9 +361,9 @@ def header(dialogs):
 
 
 def main(argv):
-    if len(argv) != 5 or argv[1] != '--header':
+    if len(argv) < 5 or argv[1] != '--header':
         sys.exit(__doc__)
-    content = header(read_rc(argv[3], argv[4]))
+    content = header(read_rc(argv[3], argv[4:]))
     with open(argv[2], 'w', encoding='ascii', newline='\n') as out:
         out.write(content)
 

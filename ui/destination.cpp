@@ -3,6 +3,7 @@
 
 #include "extract/state.h"
 #include "extract/texts.h"
+#include "ui/centre.h"
 #include "ui/resource_ids.h"
 
 void DefaultFolderName() {
@@ -75,14 +76,6 @@ static void Browse(HWND window) {
   ShowProposal(window);
 }
 
-static void CentreOnScreen(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  MoveWindow(window, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
-             FALSE);
-}
-
 INT_PTR CALLBACK DestinationDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) {
     SendDlgItemMessageA(window, IDC_DEST_EDIT, EM_LIMITTEXT, MAX_PATH - 1, 0);
@@ -95,7 +88,8 @@ INT_PTR CALLBACK DestinationDialogProc(HWND window, UINT message, WPARAM wParam,
       DefaultFolderName();
     }
     ShowProposal(window);
-    CentreOnScreen(window);
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    CentreWindow(window, screen);
     return 1;
   }
   if (message != WM_COMMAND || HIWORD(wParam) != 0) return 0;

@@ -6,6 +6,7 @@
 #include "extract/state.h"
 #include "extract/texts.h"
 #include "extract/unwind.h"
+#include "ui/centre.h"
 #include "ui/resource_ids.h"
 
 int ProgressPosition(int doneBytes, int totalBytes) {
@@ -77,11 +78,9 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
   if (message == WM_INITDIALOG) {
     SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
     // Centred over the destination dialog, which is still mainWindow at this moment.
-    RECT owner, own;
+    RECT owner;
     GetWindowRect(state.mainWindow, &owner);
-    GetWindowRect(window, &own);
-    int w = own.right - own.left, h = own.bottom - own.top;
-    MoveWindow(window, (owner.left + owner.right - w) / 2, (owner.top + owner.bottom - h) / 2, w, h, FALSE);
+    CentreWindow(window, owner);
     return 1;
   }
   if (message == WM_COMMAND && HIWORD(wParam) == 0 && (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDC_CANCEL)) {

@@ -2,7 +2,7 @@
 """The stub's compiled dialog templates (RT_DIALOG 102 and 103) are what resources/stub.rc
 says, field by field, and the stand-in's generated table is the one made from that file.
 
-    dialog_templates_test.py STUB STUB_RC RESOURCE_IDS_H GENERATED_TABLE
+    dialog_templates_test.py STUB GENERATED_TABLE STUB_RC HEADER...
 """
 import os
 import struct
@@ -12,12 +12,13 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import dialog_templates  # noqa: E402
 
-STUB, RC, IDS, TABLE = sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4
+STUB, TABLE, RC = sys.argv[1:4] if len(sys.argv) >= 5 else (None,) * 3
+HEADERS = sys.argv[4:]
 
 
 class CompiledTemplates(unittest.TestCase):
     def setUp(self):
-        self.source = dialog_templates.read_rc(RC, IDS)
+        self.source = dialog_templates.read_rc(RC, HEADERS)
         self.compiled = dialog_templates.read_image(STUB)
 
     def test_the_stub_has_exactly_the_two_dialogs(self):
@@ -66,7 +67,7 @@ class CompiledTemplates(unittest.TestCase):
 
 class StandInTable(unittest.TestCase):
     def test_the_generated_table_is_current(self):
-        expected = dialog_templates.header(dialog_templates.read_rc(RC, IDS))
+        expected = dialog_templates.header(dialog_templates.read_rc(RC, HEADERS))
         self.assertEqual(open(TABLE, encoding='ascii').read(), expected)
 
 

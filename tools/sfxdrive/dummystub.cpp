@@ -7,9 +7,11 @@
 
 #include <cstring>
 
+#include "extract/texts.h"
+
 namespace {
 
-const char kCaption[] = "Korvalin - Selbstentpackendes ZIP-Archiv";
+const char kCaption[] = TEXT_CAPTION;
 
 // Builds a dialog template in memory: header, then each control.
 struct Template {

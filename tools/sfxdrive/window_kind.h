@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "extract/texts.h"
+
 enum class WindowKind { kDestination, kProgress, kBox, kBrowser, kOther };
 
-// Both of the extractor's own dialogs carry this caption.
-constexpr const wchar_t* kOwnCaption = L"Korvalin - Selbstentpackendes ZIP-Archiv";
+// Both of the extractor's own dialogs carry this caption (their templates take it from texts.h).
+constexpr const wchar_t* kOwnCaption = L"" TEXT_CAPTION;
 
 // destinationDialog: the destination dialog seen so far (the browser's owner), or null.
 WindowKind ClassifyWindow(HWND window, HWND destinationDialog);
