@@ -1,48 +1,20 @@
 // The representative archive of the fault runs.
 #include "tests/faults/representative.h"
 
-#include <zlib.h>
-
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-#include "builder/encoders.h"
 #include "builder/zipwriter.h"
-#include "tests/support/raw_deflate.h"
+#include "tests/support/fixture_kit.h"
 
 namespace faults {
 namespace {
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using kit::Text;
 
-Bytes Sample(size_t size, uint32_t seed) {
-  Bytes out(size);
-  uint32_t x = seed;
-  for (size_t i = 0; i < size; i++) {
-    x = x * 1103515245u + 12345u;
-    out[i] = (i / 40) % 3 == 2 ? (uint8_t)(x >> 24) : (uint8_t)("Jede Methode einmal. "[i % 21]);
-  }
-  return out;
-}
-
-Bytes RawDeflate(const Bytes& in) { return decodetest::RawDeflate(in, 9, 8); }
+Bytes Sample(size_t size, uint32_t seed) { return kit::Sample(size, seed, {"Jede Methode einmal. ", 40, 3}); }
 
 zipwriter::Entry Packed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0) {
-  zipwriter::Entry e;
-  e.name = name;
-  e.method = method;
-  e.flags = flags;
-  e.crc = zipwriter::Crc32(content.data(), content.size());
-  e.uncompressedSize = (uint32_t)content.size();
-  switch (method) {
-    case 0: e.data = content; break;
-    case 1: e.data = encoders::Shrink(content); break;
-    case 6: e.data = encoders::Implode(content, flags); break;
-    case 8: e.data = RawDeflate(content); break;
-    default: e.data = encoders::Reduce(content, method - 1); break;
-  }
-  return e;
+  return kit::Compressed(name, content, method, flags, {9, 8});
 }
 
 struct Layout {
@@ -85,8 +57,7 @@ const Layout& TheLayout() {
 }  // namespace
 
 Bytes RepresentativeProgram() {
-  std::ifstream in(KORVALIN_TEST_IMAGE, std::ios::binary);
-  Bytes image(std::istreambuf_iterator<char>(in), {});
+  Bytes image = kit::ReadFile(KORVALIN_TEST_IMAGE);
   if (image.empty()) throw std::runtime_error("no test image at " KORVALIN_TEST_IMAGE);
   return zipwriter::Write(image, TheLayout().entries);
 }

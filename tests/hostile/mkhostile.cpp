@@ -2,19 +2,16 @@
 // under Wine: `mkhostile NAME IMAGE OUT [SETUP]` writes IMAGE followed by the archive NAME
 // (SETUP is accepted and unused, as by the scenario fixtures). Every entry is stored and
 // holds its own stored name, so a listing shows which entry became which file.
-#include <cstdio>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "builder/zipwriter.h"
+#include "tests/support/fixture_kit.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kit::Bytes;
 
 zipwriter::Entry Named(const std::string& name) {
   if (!name.empty() && name.back() == '/') return zipwriter::Folder(name);
@@ -76,25 +73,12 @@ std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
   return f;
 }
 
-Bytes ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: mkhostile NAME IMAGE OUT [SETUP]\n");
-    return 2;
+  std::map<std::string, kit::Maker> table;
+  for (auto& [name, entries] : Fixtures()) {
+    table[name] = [entries](const Bytes& image) { return zipwriter::Write(image, entries); };
   }
-  auto fixtures = Fixtures();
-  auto it = fixtures.find(argv[1]);
-  if (it == fixtures.end()) {
-    std::fprintf(stderr, "mkhostile: no fixture named %s\n", argv[1]);
-    return 2;
-  }
-  Bytes out = zipwriter::Write(ReadAll(argv[2]), it->second);
-  std::ofstream(argv[3], std::ios::binary).write((const char*)out.data(), (std::streamsize)out.size());
-  return 0;
+  return kit::MakerMain("mkhostile", argc, argv, table);
 }

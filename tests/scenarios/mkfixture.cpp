@@ -1,64 +1,31 @@
 // Makes the self-extracting files the scenario tests run: `mkfixture NAME IMAGE OUT [SETUP]`
 // writes IMAGE followed by the archive called NAME. SETUP, when given, is the program put
 // into archives as SETUP.EXE (under Wine a recorder of its own start).
-#include <cstdio>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "builder/encoders.h"
 #include "builder/zipwriter.h"
+#include "tests/support/fixture_kit.h"
 #include "tests/support/quiet_image_byte.h"
-#include "tests/support/raw_deflate.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kit::Bytes;
+using kit::Compressed;
+using kit::Text;
 using zipwriter::Entry;
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes Pattern(size_t size, uint32_t seed) {
-  Bytes out(size);
-  uint32_t x = seed;
-  for (size_t i = 0; i < size; i++) {
-    x = x * 1103515245u + 12345u;
-    // Half text-like, half noise: compresses, but not to nothing.
-    out[i] = (i / 64) % 2 ? (uint8_t)(x >> 24) : (uint8_t)("Korvalin packt Dateien. "[i % 24]);
-  }
-  return out;
-}
-
-Entry Compressed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0) {
-  Entry e;
-  e.name = name;
-  e.method = method;
-  e.flags = flags;
-  e.crc = zipwriter::Crc32(content.data(), content.size());
-  e.uncompressedSize = (uint32_t)content.size();
-  switch (method) {
-    case 0: e.data = content; break;
-    case 1: e.data = encoders::Shrink(content); break;
-    case 2: case 3: case 4: case 5: e.data = encoders::Reduce(content, method - 1); break;
-    case 6: e.data = encoders::Implode(content, flags); break;
-    case 8: e.data = decodetest::RawDeflate(content); break;
-    default: e.data = content; break;
-  }
-  return e;
-}
+// Half text-like, half noise: compresses, but not to nothing.
+Bytes Pattern(size_t size, uint32_t seed) { return kit::Sample(size, seed, {"Korvalin packt Dateien. ", 64, 2}); }
 
 uint16_t DosDate(int year, int month, int day) { return (uint16_t)(((year - 1980) << 9) | (month << 5) | day); }
 uint16_t DosTime(int hour, int minute, int second) { return (uint16_t)((hour << 11) | (minute << 5) | (second / 2)); }
 
 Bytes setupProgram = Text("MZ this is not really a program\r\n");
 
-using Maker = std::function<Bytes(const Bytes& image)>;
-
-std::map<std::string, Maker> Fixtures() {
-  std::map<std::string, Maker> f;
+std::map<std::string, kit::Maker> Fixtures() {
+  std::map<std::string, kit::Maker> f;
   f["empty"] = [](const Bytes& image) { return zipwriter::Write(image, {}); };
 
   // Folders, empty files, attributes, times in summer and winter, an OEM name.
@@ -255,26 +222,6 @@ std::map<std::string, Maker> Fixtures() {
   return f;
 }
 
-Bytes ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: mkfixture NAME IMAGE OUT [SETUP]\n");
-    return 2;
-  }
-  auto fixtures = Fixtures();
-  auto it = fixtures.find(argv[1]);
-  if (it == fixtures.end()) {
-    std::fprintf(stderr, "mkfixture: no fixture named %s\n", argv[1]);
-    return 2;
-  }
-  if (argc > 4) setupProgram = ReadAll(argv[4]);
-  Bytes out = it->second(ReadAll(argv[2]));
-  std::ofstream(argv[3], std::ios::binary).write((const char*)out.data(), (std::streamsize)out.size());
-  return 0;
-}
+int main(int argc, char** argv) { return kit::MakerMain("mkfixture", argc, argv, Fixtures(), &setupProgram); }

@@ -1,0 +1,57 @@
+// What the fixture makers share: the scenario fixtures (mkfixture), the hostile name
+// fixtures (mkhostile), the fault matrix's archive and the fuzz seeds. Texts, deterministic
+// sample content, entries in any method we encode, file input and output, and the main of
+// a maker that looks a fixture up by name. The bytes each one makes are part of tests that
+// compare trees and transcripts: change a default here and those tests change with it.
+#pragma once
+#include <zlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "builder/zipwriter.h"
+
+namespace kit {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string& text);
+
+// Content that compresses, but not to nothing: runs of `run` bytes of `phrase` (repeated
+// from its start at every multiple of its length), every `period`-th run replaced by noise
+// from a linear congruential generator started at `seed`.
+struct SampleShape {
+  const char* phrase;
+  size_t run;
+  size_t period;
+};
+Bytes Sample(size_t size, uint32_t seed, const SampleShape& shape);
+
+// zlib's raw deflate with these settings (ZIP's method 8): data we did not encode ourselves.
+struct DeflateSettings {
+  int level = 9;
+  int memLevel = 9;
+  int strategy = Z_DEFAULT_STRATEGY;
+};
+
+// `content` in `method`: 0 stored, 1 shrunk, 2-5 reduced with factor 1-4, 6 imploded with
+// `flags` (window and literal tree), 8 deflated by zlib; any other method keeps the bytes
+// as they are, for entries whose method the extractor refuses.
+Bytes Encode(const Bytes& content, uint16_t method, uint16_t flags = 0, const DeflateSettings& deflate = {});
+// An entry holding `content` encoded so, with its CRC and size.
+zipwriter::Entry Compressed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0,
+                            const DeflateSettings& deflate = {});
+
+Bytes ReadFile(const std::string& path);  // empty when it cannot be read
+bool WriteFile(const std::string& path, const Bytes& bytes);
+
+// The main of a fixture maker, `TOOL NAME IMAGE OUT [SETUP]`: writes what table[NAME] makes
+// of IMAGE to OUT. SETUP, when given, is read into `*setup` first (ignored without one).
+using Maker = std::function<Bytes(const Bytes& image)>;
+int MakerMain(const char* tool, int argc, char** argv, const std::map<std::string, Maker>& table,
+              Bytes* setup = nullptr);
+
+}  // namespace kit
