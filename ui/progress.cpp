@@ -6,8 +6,8 @@
 #include "extract/state.h"
 #include "extract/texts.h"
 #include "extract/unwind.h"
-#include "ui/centre.h"
 #include "ui/resource_ids.h"
+#include "ui/centre.h"
 
 int ProgressPosition(int doneBytes, int totalBytes) {
   if (totalBytes == 0) return 0;
