@@ -10,6 +10,7 @@
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/scratch.h"
 #include "tests/support/raw_deflate.h"
+#include "tests/support/zip_layout.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ using zipwriter::Entry;
 using zipwriter::Options;
 
 using decodetest::RawDeflate;
+using namespace ziplayout;
 
 Entry Deflated(const std::string& name, const std::vector<uint8_t>& content) {
   Entry entry = zipwriter::Stored(name, content);
@@ -26,13 +28,13 @@ Entry Deflated(const std::string& name, const std::vector<uint8_t>& content) {
   return entry;
 }
 
-uint32_t U16(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+uint32_t U16(const std::vector<uint8_t>& b, size_t at) { return Get16(b, at); }
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return Get32(b, at); }
 
 // Offset of the end record: the last occurrence of its signature.
 size_t EndRecordAt(const std::vector<uint8_t>& archive) {
-  for (size_t i = archive.size() - 22 + 1; i-- > 0;) {
-    if (U32(archive, i) == 0x06054B50) return i;
+  for (size_t i = archive.size() - EndRecordSize + 1; i-- > 0;) {
+    if (U32(archive, i) == EndSignature) return i;
   }
   return std::string::npos;
 }
@@ -124,15 +126,15 @@ TEST(ZipWriter, OffsetsCountFromTheFilesFirstByte) {
   std::vector<uint8_t> file = zipwriter::Write(image, entries);
   size_t end = EndRecordAt(file);
   ASSERT_NE(end, std::string::npos);
-  EXPECT_EQ(U16(file, end + 10), 2u);
-  uint32_t central = U32(file, end + 16);
-  EXPECT_EQ(U32(file, end + 12), end - central);
-  EXPECT_EQ(U32(file, central), 0x02014B50u);
-  EXPECT_EQ(U32(file, central + 42), 1234u);  // first local header right behind the image
-  EXPECT_EQ(U32(file, 1234), 0x04034B50u);
-  size_t second = central + 46 + 1;
-  EXPECT_EQ(U32(file, U32(file, second + 42)), 0x04034B50u);
-  EXPECT_EQ(U32(file, second + 42), 1234u + 30 + 1 + 4);
+  EXPECT_EQ(U16(file, end + EndEntriesTotal), 2u);
+  uint32_t central = U32(file, end + EndDirectoryOffset);
+  EXPECT_EQ(U32(file, end + EndDirectorySize), end - central);
+  EXPECT_EQ(U32(file, central), CentralSignature);
+  EXPECT_EQ(U32(file, central + CentralLocalOffset), 1234u);  // first local header right behind the image
+  EXPECT_EQ(U32(file, 1234), LocalSignature);
+  size_t second = central + CentralRecordSize + 1;  // behind the name "a"
+  EXPECT_EQ(U32(file, U32(file, second + CentralLocalOffset)), LocalSignature);
+  EXPECT_EQ(U32(file, second + CentralLocalOffset), 1234u + LocalHeaderSize + 1 + 4);
 }
 
 class Descriptor : public testing::TestWithParam<int> {};
@@ -141,18 +143,19 @@ TEST_P(Descriptor, FollowsTheDataAndTheHeaderDefersToIt) {
   int size = GetParam();
   Entry entry = WithDescriptor(Deflated("d.txt", scratch::Prose(1000, 10)), size);
   std::vector<uint8_t> file = zipwriter::Write({}, {entry});
-  EXPECT_EQ(U16(file, 6) & 8, 8u);                               // flag bit 3
-  EXPECT_EQ(U32(file, 14) | U32(file, 18) | U32(file, 22), 0u);  // crc and sizes left to the descriptor
-  size_t at = 30 + 5 + entry.data.size();
+  EXPECT_EQ(U16(file, LocalFlags) & 8, 8u);  // flag bit 3
+  // crc and sizes left to the descriptor
+  EXPECT_EQ(U32(file, LocalCrc) | U32(file, LocalCompressedSize) | U32(file, LocalUncompressedSize), 0u);
+  size_t at = LocalHeaderSize + 5 + entry.data.size();
   if (size == 16) {
-    EXPECT_EQ(U32(file, at), 0x08074B50u);
-    at += 4;
+    EXPECT_EQ(U32(file, at), DescriptorSignature);
+    at += DescriptorSignatureSize;
   }
   EXPECT_EQ(U32(file, at), entry.crc);
   EXPECT_EQ(U32(file, at + 4), entry.data.size());
   EXPECT_EQ(U32(file, at + 8), entry.uncompressedSize);
-  EXPECT_EQ(U32(file, at + 12), 0x02014B50u);
-  EXPECT_EQ(U32(file, at + 12 + 16), entry.crc);  // the central record keeps the real values
+  EXPECT_EQ(U32(file, at + DescriptorSize), CentralSignature);
+  EXPECT_EQ(U32(file, at + DescriptorSize + CentralCrc), entry.crc);  // the central record keeps the real values
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Descriptor, testing::Values(12, 16));
@@ -205,32 +208,33 @@ TEST(ZipWriter, PlacesExtraBytesWhereTheKnobsSay) {
   two.localCompressedOverride = 9;
   two.localUncompressedOverride = 8;
   std::vector<uint8_t> file = zipwriter::Write({}, {one, two}, options);
-  size_t firstEnd = 30 + 1 + 1;
+  size_t firstEnd = LocalHeaderSize + 1 + 1;  // name "1", data "x"
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + firstEnd, file.begin() + firstEnd + 4), a);
   size_t second = firstEnd + 4;
-  EXPECT_EQ(U32(file, second), 0x04034B50u);
-  EXPECT_EQ(U32(file, second + 18), 9u);
-  EXPECT_EQ(U32(file, second + 22), 8u);
-  size_t centralAt = second + 32;
+  EXPECT_EQ(U32(file, second), LocalSignature);
+  EXPECT_EQ(U32(file, second + LocalCompressedSize), 9u);
+  EXPECT_EQ(U32(file, second + LocalUncompressedSize), 8u);
+  size_t centralAt = second + LocalHeaderSize + 1 + 1;
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + centralAt, file.begin() + centralAt + 5), b);
   centralAt += 5;
-  EXPECT_EQ(U32(file, centralAt), 0x02014B50u);
-  EXPECT_EQ(U32(file, centralAt + 47 + 42), second);  // second central record names the moved header
-  size_t end = centralAt + 2 * 47;
-  EXPECT_EQ(U32(file, end + 16), centralAt);
+  EXPECT_EQ(U32(file, centralAt), CentralSignature);
+  const size_t record = CentralRecordSize + 1;  // with its one-letter name
+  EXPECT_EQ(U32(file, centralAt + record + CentralLocalOffset), second);  // second central record names the moved header
+  size_t end = centralAt + 2 * record;
+  EXPECT_EQ(U32(file, end + EndDirectoryOffset), centralAt);
   EXPECT_EQ(std::vector<uint8_t>(file.end() - 6, file.end()), c);
-  EXPECT_EQ(file.size(), end + 22 + 6);
+  EXPECT_EQ(file.size(), end + EndRecordSize + 6);
 }
 
 TEST(ZipWriter, OmittedLocalEntryLeavesOnlyItsCentralRecord) {
   Entry ghost = zipwriter::Stored("geist", scratch::Bytes("nie da"));
   ghost.omitLocal = true;
   std::vector<uint8_t> file = zipwriter::Write({}, {ghost, zipwriter::Stored("echt", scratch::Bytes("da"))});
-  EXPECT_EQ(U32(file, 0), 0x04034B50u);
-  EXPECT_EQ(U16(file, 26), 4u);  // the first local header is the real entry's
-  size_t central = 30 + 4 + 2;
-  EXPECT_EQ(U32(file, central), 0x02014B50u);
-  EXPECT_EQ(U32(file, central + 46 + 5 + 42), 0u);
+  EXPECT_EQ(U32(file, 0), LocalSignature);
+  EXPECT_EQ(U16(file, LocalNameLength), 4u);  // the first local header is the real entry's
+  size_t central = LocalHeaderSize + 4 + 2;
+  EXPECT_EQ(U32(file, central), CentralSignature);
+  EXPECT_EQ(U32(file, central + CentralRecordSize + 5 + CentralLocalOffset), 0u);  // behind "geist"
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "builder/encoders.h"
 #include "builder/zipwriter.h"
 #include "tests/encoders/sample_inputs.h"
+#include "tests/support/zip_layout.h"
 
 namespace {
 
@@ -142,23 +143,24 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int count) {
 // Just enough of a ZIP reader for the fixture archives: central directory, then local data.
 std::vector<StoredEntry> ReadArchive(const std::vector<uint8_t>& zip) {
   std::vector<StoredEntry> entries;
-  size_t end = zip.size() >= 22 ? zip.size() - 22 : 0;
-  while (end > 0 && Le(zip, end, 4) != 0x06054B50) --end;
-  if (Le(zip, end, 4) != 0x06054B50) return entries;
-  size_t at = Le(zip, end + 16, 4);
-  for (uint32_t n = Le(zip, end + 10, 2); n > 0; --n) {
+  using namespace ziplayout;
+  size_t end = zip.size() >= EndRecordSize ? zip.size() - EndRecordSize : 0;
+  while (end > 0 && Le(zip, end, 4) != EndSignature) --end;
+  if (Le(zip, end, 4) != EndSignature) return entries;
+  size_t at = Le(zip, end + EndDirectoryOffset, 4);
+  for (uint32_t n = Le(zip, end + EndEntriesTotal, 2); n > 0; --n) {
     StoredEntry entry;
-    entry.method = static_cast<uint16_t>(Le(zip, at + 10, 2));
-    entry.crc = Le(zip, at + 16, 4);
-    uint32_t compressed = Le(zip, at + 20, 4);
-    entry.size = Le(zip, at + 24, 4);
-    uint32_t nameLength = Le(zip, at + 28, 2);
-    entry.name.assign(zip.begin() + at + 46, zip.begin() + at + 46 + nameLength);
-    size_t local = Le(zip, at + 42, 4);
-    size_t data = local + 30 + Le(zip, local + 26, 2) + Le(zip, local + 28, 2);
+    entry.method = static_cast<uint16_t>(Le(zip, at + CentralMethod, 2));
+    entry.crc = Le(zip, at + CentralCrc, 4);
+    uint32_t compressed = Le(zip, at + CentralCompressedSize, 4);
+    entry.size = Le(zip, at + CentralUncompressedSize, 4);
+    uint32_t nameLength = Le(zip, at + CentralNameLength, 2);
+    entry.name.assign(zip.begin() + at + CentralRecordSize, zip.begin() + at + CentralRecordSize + nameLength);
+    size_t local = Le(zip, at + CentralLocalOffset, 4);
+    size_t data = local + LocalHeaderSize + Le(zip, local + LocalNameLength, 2) + Le(zip, local + LocalExtraLength, 2);
     entry.data.assign(zip.begin() + data, zip.begin() + data + compressed);
     entries.push_back(std::move(entry));
-    at += 46 + nameLength + Le(zip, at + 30, 2) + Le(zip, at + 32, 2);
+    at += CentralRecordSize + nameLength + Le(zip, at + CentralExtraLength, 2) + Le(zip, at + CentralCommentLength, 2);
   }
   return entries;
 }

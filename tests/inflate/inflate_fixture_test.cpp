@@ -14,6 +14,7 @@
 #include "extract/texts.h"
 #include "tests/inflate/compressors.h"
 #include "tests/support/decode_harness.h"
+#include "tests/support/zip_layout.h"
 
 namespace {
 
@@ -39,30 +40,32 @@ bool At(const Bytes& b, size_t at, uint32_t signature) { return at + 4 <= b.size
 // (Zip64) the directory is searched for, and an entry whose data cannot be placed gets none.
 std::vector<Found> Entries(const Bytes& zip) {
   std::vector<Found> found;
-  if (zip.size() < 22) return found;
-  size_t end = zip.size() - 22;
-  while (!At(zip, end, 0x06054B50u)) {
+  using namespace ziplayout;
+  if (zip.size() < EndRecordSize) return found;
+  size_t end = zip.size() - EndRecordSize;
+  while (!At(zip, end, EndSignature)) {
     if (end == 0) return found;
     end--;
   }
-  uint64_t dirSize = Le(zip, end + 12, 4), dirOffset = Le(zip, end + 16, 4);
+  uint64_t dirSize = Le(zip, end + EndDirectorySize, 4), dirOffset = Le(zip, end + EndDirectoryOffset, 4);
   int64_t shift = dirOffset + dirSize <= end ? (int64_t)(end - dirSize - dirOffset) : 0;
   size_t at = (size_t)((int64_t)dirOffset + shift);
-  if (!At(zip, at, 0x02014B50u)) {
-    for (at = 0; at < end && !At(zip, at, 0x02014B50u); at++) {
+  if (!At(zip, at, CentralSignature)) {
+    for (at = 0; at < end && !At(zip, at, CentralSignature); at++) {
     }
   }
-  while (At(zip, at, 0x02014B50u) && at + 46 <= zip.size()) {
+  while (At(zip, at, CentralSignature) && at + CentralRecordSize <= zip.size()) {
     Found f{};
     std::memcpy(&f.entry, zip.data() + at, sizeof(CentralEntry));
-    size_t next = at + 46 + f.entry.nameLength + f.entry.extraLength + f.entry.commentLength;
+    size_t next = at + CentralRecordSize + f.entry.nameLength + f.entry.extraLength + f.entry.commentLength;
     if (next > zip.size()) break;
-    f.name.assign(zip.begin() + (long)at + 46, zip.begin() + (long)at + 46 + f.entry.nameLength);
+    f.name.assign(zip.begin() + (long)(at + CentralRecordSize),
+                  zip.begin() + (long)(at + CentralRecordSize + f.entry.nameLength));
     at = next;
     if (!f.name.empty() && f.name.back() == '/') continue;
     int64_t local = (int64_t)f.entry.localHeaderOffset + shift;
-    if (local >= 0 && At(zip, (size_t)local, 0x04034B50u) && (size_t)local + 30 <= zip.size()) {
-      size_t start = (size_t)local + 30 + Le(zip, (size_t)local + 26, 2) + Le(zip, (size_t)local + 28, 2);
+    if (local >= 0 && At(zip, (size_t)local, LocalSignature) && (size_t)local + LocalHeaderSize <= zip.size()) {
+      size_t start = LocalDataStart(zip, (size_t)local);
       if (start <= zip.size()) {
         size_t n = std::min<size_t>(f.entry.compressedSize, zip.size() - start);
         f.data.assign(zip.begin() + (long)start, zip.begin() + (long)(start + n));
