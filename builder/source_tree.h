@@ -46,7 +46,7 @@ bool Excluded(const std::vector<std::string>& patterns, const std::string& name,
 // lines starting with '#' are skipped, a line end of CR LF is taken as LF. Throws Failure.
 std::vector<std::string> ReadList(const std::string& path);
 
-// The DOS attributes of a host file: folder, read-only when it cannot be written, archive.
-uint32_t DosAttributes(bool folder, uint32_t mode);
+// The DOS attributes of a host file: folder, or archive with read-only when it is so.
+uint32_t DosAttributes(bool folder, bool readOnly);
 
 }  // namespace sourcetree
