@@ -222,4 +222,24 @@ TEST_F(WindowsBuilder, TakesPathsLongerThanWindowsAllowsAndSaysWhatIsWrong) {
   EXPECT_FALSE(fs::exists(folder_ / "x.exe"));
 }
 
+TEST_F(WindowsBuilder, CtrlCLeavesNoFileBehind) {
+  // Slow enough to be interrupted: zopfli on one thread.
+  fs::create_directories(folder_ / "gross");
+  scratch::WriteFile(folder_ / "gross/text.txt", scratch::Prose(6000000, 5));
+  scratch::WriteFile(folder_ / "paket.exe", "the old file\n");
+  // Wine turns SIGINT into the console's Ctrl+C event.
+  std::string script = "source " + Quote(WINE_ENV_PATH) +
+                       " && wine_env_start && wine_env_lock && wine_env_session && cd " + Quote(folder_.path()) +
+                       " && { wine " + Quote(WindowsPath(program_ + "/mksfx.exe")) +
+                       " --zopfli -j 1 gross -o paket.exe 2>/dev/null 9>&- & pid=$!; } && "
+                       "for i in $(seq 200); do ls .paket.exe.* >/dev/null 2>&1 && break; sleep 0.05; done && "
+                       "sleep 0.5 && ls -A && kill -INT $pid; wait $pid; echo; ls -A";
+  foreign::Result run = foreign::Run("bash -c " + Quote(script));
+  std::string before = run.output.substr(0, run.output.find("\n\n") + 1);
+  std::string after = run.output.substr(run.output.find("\n\n") + 2);
+  EXPECT_NE(before.find(".paket.exe."), std::string::npos) << run.output;
+  EXPECT_EQ(after.find(".paket.exe."), std::string::npos) << run.output;
+  EXPECT_EQ(scratch::ReadFile(folder_ / "paket.exe"), scratch::Bytes("the old file\n"));
+}
+
 }  // namespace
