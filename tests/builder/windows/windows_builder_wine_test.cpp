@@ -5,6 +5,7 @@
 // real stub must extract its file under Wine as it was packed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,6 +175,33 @@ TEST_F(WindowsBuilder, StubExtractsItsFileUnderWine) {
   struct stat readOnly {};
   ASSERT_EQ(stat((target + "/Übersicht/schreibgeschützt.txt").c_str(), &readOnly), 0);
   EXPECT_EQ(readOnly.st_mode & 0222, 0u) << "the read-only attribute was lost";
+}
+
+TEST_F(WindowsBuilder, StoresLocalTimesWithTheRuleOfTheirDate) {
+  // Noon UTC in winter and in summer: 13:00 and 14:00 in Berlin, whatever the season now.
+  struct Stamp {
+    const char* name;
+    time_t utc;
+    const char* local;
+  };
+  const Stamp stamps[] = {{"winter.txt", 1673784000, "2023-01-15 13:00:00"},
+                          {"sommer.txt", 1689422400, "2023-07-15 14:00:00"}};
+  fs::create_directories(folder_ / "zeiten");
+  for (const Stamp& stamp : stamps) {
+    std::string path = folder_ / (std::string("zeiten/") + stamp.name);
+    scratch::WriteFile(path, stamp.name);
+    struct timeval times[2] = {{stamp.utc, 0}, {stamp.utc, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+  }
+  const std::string berlin = "TZ=Europe/Berlin";
+  ASSERT_EQ(Linux(std::string("-q --stub ") + Quote(STUB_PATH) + " zeiten -o linux.exe", berlin).status, 0);
+  foreign::Result windows = Windows("-q zeiten -o windows.exe", berlin);
+  ASSERT_EQ(windows.status, 0) << windows.output;
+  EXPECT_TRUE(scratch::ReadFile(folder_ / "windows.exe") == scratch::ReadFile(folder_ / "linux.exe"));
+  foreign::Result list = Windows("--list windows.exe", berlin);
+  for (const Stamp& stamp : stamps) {
+    EXPECT_NE(list.output.find(std::string(stamp.local) + "  "), std::string::npos) << stamp.name << "\n" << list.output;
+  }
 }
 
 TEST_F(WindowsBuilder, WrapsAZipAsTheLinuxBuilderDoes) {
