@@ -93,7 +93,7 @@ Entries:
   in one message, and so are two names that Windows would take for the same file. Times
   are the modification times as local time of this machine, in the two-second steps of
   DOS. Files get the archive attribute, and the read-only attribute when their owner
-  cannot write them.
+  cannot write them (on Windows: when they have it).
 
 Wrapping an archive (--from-zip):
   The compressed data is copied unchanged and the headers are written anew, with

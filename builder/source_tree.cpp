@@ -216,6 +216,8 @@ std::vector<std::string> ReadList(const std::string& path) {
   std::vector<uint8_t> bytes = ReadWholeFile(path, path);
   std::vector<std::string> sources;
   std::string text(bytes.begin(), bytes.end()), line;
+  // Notepad and other Windows editors begin UTF-8 with a byte order mark.
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();

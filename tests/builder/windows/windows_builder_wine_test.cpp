@@ -239,6 +239,13 @@ TEST_F(WindowsBuilder, TakesPathsLongerThanWindowsAllowsAndSaysWhatIsWrong) {
   foreign::Result windows = Windows("-q " + Quote(WindowsPath(folder_ / "lang")) + " -o windows.exe");
   ASSERT_EQ(windows.status, 0) << windows.output;
   EXPECT_TRUE(scratch::ReadFile(folder_ / "windows.exe") == scratch::ReadFile(folder_ / "linux.exe"));
+  // A second run replaces the file in one step and leaves no temporary file.
+  ASSERT_EQ(Windows("-q baum -o windows.exe").status, 0);
+  ASSERT_EQ(Linux(std::string("-q --stub ") + Quote(STUB_PATH) + " baum -o linux.exe").status, 0);
+  EXPECT_TRUE(scratch::ReadFile(folder_ / "windows.exe") == scratch::ReadFile(folder_ / "linux.exe"));
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  }
 
   // Failures name the path as typed and end the run with status 1, usage errors with 2.
   foreign::Result missing = Windows("'fehlt\\nirgends' -o x.exe");
