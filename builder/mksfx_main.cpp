@@ -351,6 +351,10 @@ int main(int argc, char** argv) {
   } catch (const Failure& failure) {
     return Fail(failure.what());
   } catch (const std::bad_alloc&) {
+    // Each file is held whole, with its compressed copy: in 32 bits that ends near 1 GB.
+    if (sizeof(void*) < 8) {
+      return Fail("out of memory: this 32-bit mksfx packs files up to about 800 MB; pack larger ones with mksfx on Linux");
+    }
     return Fail("out of memory");
   } catch (const std::exception& e) {
     return Fail(e.what());
