@@ -112,7 +112,7 @@ TEST_F(WindowsBuilder, WritesTheLinuxBuildersBytes) {
 
 TEST_F(WindowsBuilder, ListsAndTestsAsTheLinuxBuilderDoes) {
   ASSERT_EQ(Windows("baum -o paket.exe").status, 0);
-  for (const char* command : {"--list paket.exe", "--test paket.exe"}) {
+  for (const char* command : {"--list paket.exe", "--test paket.exe", "--dry-run --exclude '*.bin' baum"}) {
     SCOPED_TRACE(command);
     foreign::Result linux = Linux(command), windows = Windows(command);
     EXPECT_EQ(windows.status, 0) << windows.output;
