@@ -257,6 +257,33 @@ TEST_F(WindowsBuilder, TakesPathsLongerThanWindowsAllowsAndSaysWhatIsWrong) {
   EXPECT_FALSE(fs::exists(folder_ / "x.exe"));
 }
 
+// Wine gives a program whose output is a terminal a console, which shows what the program
+// writes to it on that terminal, in UTF-8.
+TEST_F(WindowsBuilder, ConsoleShowsUmlautsAndTheProgressBar) {
+  if (foreign::Run("command -v script").status != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  fs::create_directories(folder_ / "gross");
+  scratch::WriteFile(folder_ / "gross/Größe.txt", scratch::Prose(800000, 6));
+  auto inConsole = [&](const std::string& arguments) {
+    std::string command = "wine " + Quote(WindowsPath(program_ + "/mksfx.exe")) + " " + arguments;
+    std::string script = "source " + Quote(WINE_ENV_PATH) +
+                         " && wine_env_start && wine_env_lock && wine_env_session && cd " + Quote(folder_.path()) +
+                         " && script -qec " + Quote(command) + " /dev/null 9>&-";
+    return foreign::Run("bash -c " + Quote(script) + " </dev/null");
+  };
+  ASSERT_EQ(Windows("-q baum -o paket.exe").status, 0);
+  foreign::Result test = inConsole("--test paket.exe");
+  EXPECT_EQ(test.status, 0) << test.output;
+  EXPECT_NE(test.output.find("OK      Übersicht/schreibgeschützt.txt"), std::string::npos) << test.output;
+  EXPECT_NE(test.output.find("OK      daten/Größe.txt"), std::string::npos) << test.output;
+  // Seconds of zopfli: the bar shows (at 0 %: one file, too small for a sample of the
+  // rate), and the summary follows it.
+  foreign::Result pack = inConsole("--zopfli -j 1 gross -o gross.exe");
+  EXPECT_EQ(pack.status, 0) << pack.output;
+  EXPECT_NE(pack.output.find("% ["), std::string::npos) << pack.output;
+  EXPECT_NE(pack.output.find("0.0 of 0.8 MB"), std::string::npos) << pack.output;
+  EXPECT_NE(pack.output.find("gross.exe: 1 file, 0 folders, 800000 bytes packed into"), std::string::npos) << pack.output;
+}
+
 TEST_F(WindowsBuilder, CtrlCLeavesNoFileBehind) {
   // Slow enough to be interrupted: zopfli on one thread.
   fs::create_directories(folder_ / "gross");
