@@ -32,8 +32,8 @@ bool Stat(const std::string& path, Info& info, std::string& why) {
   }
   BY_HANDLE_FILE_INFORMATION about{};
   bool known = GetFileInformationByHandle(file, &about);
-  DWORD type = GetFileType(file);
   DWORD error = GetLastError();
+  DWORD type = GetFileType(file);
   CloseHandle(file);
   if (!known) {
     why = wide::ErrorText(error);

@@ -25,6 +25,9 @@ done
 # Source packages: scripts/mingw-deps.sh builds libdeflate and zopfli for Windows from them.
 need_update=$need_i386
 src_list=/etc/apt/sources.list.d/korvalin-deb-src.sources
+if ! apt-cache showsrc libdeflate 2>/dev/null | grep -q '^Package: libdeflate$'; then
+  need_update=1
+fi
 if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   cat >"$src_list" <<'SOURCES'
 Types: deb-src
