@@ -13,8 +13,9 @@ cd "$(dirname "$0")/.."
 out=$PWD/build/mingw-deps
 cc=i686-w64-mingw32-gcc-posix
 ar=i686-w64-mingw32-ar
-cflags=(-O2 -msse2 -mfpmath=sse -ffp-contract=off -w)
-recipe=2
+# The source folder is left out of the assertions' file names: the same library from any checkout.
+cflags=(-O2 -msse2 -mfpmath=sse -ffp-contract=off -w -ffile-prefix-map="$out/src/"=)
+recipe=3
 
 versions=$(dpkg-query -W -f='${source:Package}=${source:Version} ' libdeflate-dev libzopfli-dev)
 want="recipe $recipe: $versions $(dpkg-query -W -f='cli11=${Version}' libcli11-dev)"
