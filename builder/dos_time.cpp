@@ -35,10 +35,8 @@ Clock ClockFromEnvironment() {
 
 DosTime FromUnix(int64_t seconds, const Clock& clock) {
   if (clock.epoch && seconds > *clock.epoch) seconds = *clock.epoch;
-  time_t t = (time_t)seconds;
   struct tm parts {};
-  bool converted = clock.epoch ? gmtime_r(&t, &parts) != nullptr : localtime_r(&t, &parts) != nullptr;
-  if (!converted) return seconds < 0 ? Earliest : Latest;
+  if (!CalendarOf(seconds, clock.epoch.has_value(), parts)) return seconds < 0 ? Earliest : Latest;
   int year = parts.tm_year + 1900;
   if (year < 1980) return Earliest;
   if (year > 2107) return Latest;

@@ -23,6 +23,9 @@ struct Clock {
 Clock ClockFromEnvironment();
 
 DosTime FromUnix(int64_t seconds, const Clock& clock);
+// The calendar fields of a moment in UTC or in this machine's local time, as the system
+// gives them (dos_time_posix.cpp, dos_time_windows.cpp); false when it cannot.
+bool CalendarOf(int64_t seconds, bool utc, struct tm& parts);
 // A DOS time as it would be written again under `clock` (clamped to the epoch).
 DosTime Clamp(DosTime dos, const Clock& clock);
 

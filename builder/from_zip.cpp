@@ -1,7 +1,6 @@
 // The checks on the archive to wrap, then the copy behind the stub.
 #include "builder/from_zip.h"
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "builder/entry_names.h"
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
+#include "builder/host_files.h"
 #include "builder/input_file.h"
 #include "builder/output_file.h"
 #include "builder/zip_reader.h"
@@ -201,16 +201,17 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
 }  // namespace
 
 std::string SuggestedName(const std::string& zipPath) {
-  size_t slash = zipPath.rfind('/'), dot = zipPath.rfind('.');
+  size_t slash = hostfiles::LastSeparator(zipPath), dot = zipPath.rfind('.');
   bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (hasExtension ? zipPath.substr(0, dot) : zipPath) + ".exe";
 }
 
 Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const std::string& outputPath,
              const dostime::Clock& clock) {
-  struct stat input {}, output {};
-  if (stat(zipPath.c_str(), &input) == 0 && stat(outputPath.c_str(), &output) == 0 && input.st_dev == output.st_dev &&
-      input.st_ino == output.st_ino) {
+  hostfiles::Info input, output;
+  std::string unused;
+  if (hostfiles::Stat(zipPath, input, unused) && hostfiles::Stat(outputPath, output, unused) &&
+      input.device == output.device && input.inode == output.inode) {
     throw Failure(outputPath, "is the archive to wrap itself; give the output another name, such as " +
                                   SuggestedName(zipPath));
   }

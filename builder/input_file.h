@@ -22,6 +22,6 @@ class InputFile {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  intptr_t handle_ = -1;  // a file descriptor, or a Windows handle
   uint64_t size_ = 0;
 };

@@ -7,9 +7,11 @@
 
 #include "builder/checker.h"
 #include "builder/compression.h"
+#include "builder/console.h"
 #include "builder/dos_time.h"
 #include "builder/failure.h"
 #include "builder/from_zip.h"
+#include "builder/host_files.h"
 #include "builder/lister.h"
 #include "builder/packer.h"
 #include "builder/preview.h"
@@ -91,7 +93,7 @@ Entries:
   in one message, and so are two names that Windows would take for the same file. Times
   are the modification times as local time of this machine, in the two-second steps of
   DOS. Files get the archive attribute, and the read-only attribute when their owner
-  cannot write them.
+  cannot write them (on Windows: when they have it).
 
 Wrapping an archive (--from-zip):
   The compressed data is copied unchanged and the headers are written anew, with
@@ -194,7 +196,7 @@ std::string UsageProblem(const CLI::ParseError& error) {
 // Windows starts a program only under a name ending in .exe; a name without an extension
 // gets it, one with another extension is kept with a note.
 std::string ProgramName(const std::string& output, bool quiet) {
-  size_t slash = output.rfind('/'), dot = output.rfind('.');
+  size_t slash = hostfiles::LastSeparator(output), dot = output.rfind('.');
   size_t base = slash == std::string::npos ? 0 : slash + 1;
   if (dot == std::string::npos || dot <= base) return output + ".exe";
   std::string extension = output.substr(dot);
@@ -208,6 +210,9 @@ std::string ProgramName(const std::string& output, bool quiet) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> arguments = console::Start(argc, argv);
+  std::vector<char*> argumentPointers;
+  for (std::string& argument : arguments) argumentPointers.push_back(argument.data());
   CLI::App app{"", "mksfx"};
   app.formatter(std::make_shared<Help>());
   app.set_version_flag("--version", std::string("mksfx (Korvalin SFX) ") + KORVALIN_VERSION);
@@ -262,7 +267,7 @@ int main(int argc, char** argv) {
   fromZipOption->excludes(excludeOption)->excludes(dryRunOption);
 
   try {
-    app.parse(argc, argv);
+    app.parse((int)argumentPointers.size(), argumentPointers.data());
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
@@ -346,6 +351,10 @@ int main(int argc, char** argv) {
   } catch (const Failure& failure) {
     return Fail(failure.what());
   } catch (const std::bad_alloc&) {
+    // Each file is held whole, with its compressed copy: in 32 bits that ends near 1 GB.
+    if (sizeof(void*) < 8) {
+      return Fail("out of memory: this 32-bit mksfx packs files up to about 800 MB; pack larger ones with mksfx on Linux");
+    }
     return Fail("out of memory");
   } catch (const std::exception& e) {
     return Fail(e.what());

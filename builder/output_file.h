@@ -22,7 +22,7 @@ class OutputFile {
  private:
   void Flush();
   std::string path_, temporary_;
-  int fd_ = -1;
+  intptr_t handle_ = -1;  // a file descriptor, or a Windows handle
   uint64_t size_ = 0;
   std::string buffer_;
   bool committed_ = false;

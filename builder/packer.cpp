@@ -19,8 +19,9 @@ namespace packer {
 
 namespace {
 
-// Content held in memory at once, beyond a single larger file.
-constexpr uint64_t MemoryBudget = 1ull << 30;
+// Content held in memory at once, beyond a single larger file. A 32-bit mksfx.exe has 2 GiB
+// of address space (4 GiB on 64-bit Windows) for the contents and their compressed copies.
+constexpr uint64_t MemoryBudget = sizeof(void*) >= 8 ? 1ull << 30 : 256ull << 20;
 
 struct Job {
   zipwriter::Entry entry;        // header fields; entry.data holds what is stored

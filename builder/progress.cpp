@@ -1,10 +1,9 @@
 // Drawing the bar ten times a second once a second has passed.
 #include "builder/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "builder/terminal.h"
 
 namespace {
 
@@ -26,19 +25,13 @@ std::string PadLeft(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-int TerminalWidth() {
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
-  return 80;
-}
-
 // Room for the rate and the time left in a steady line: up to 9999.9 MB/s and 9:59:59.
 constexpr size_t RateRoom = 6, LeftRoom = 7;
 
 }  // namespace
 
 Progress::Progress(uint64_t totalBytes, bool enabled)
-    : total_(totalBytes), enabled_(enabled && isatty(STDERR_FILENO)), start_(Clock::now()) {
+    : total_(totalBytes), enabled_(enabled && terminal::ErrorIsTerminal()), start_(Clock::now()) {
   if (enabled_) ticker_ = std::thread([this] { Tick(); });
 }
 
@@ -94,14 +87,13 @@ uint64_t Progress::EstimatedDone(Clock::time_point now) const {
 
 void Progress::Tick() {
   std::unique_lock<std::mutex> lock(mutex_);
-  int width = TerminalWidth();
+  int width = terminal::ErrorWidth();
   while (!stop_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) {
     Clock::time_point now = Clock::now();
     if (now - start_ < std::chrono::seconds(1)) continue;
     double seconds = std::chrono::duration<double>(now - start_).count();
     std::string line = Line(EstimatedDone(now), total_, seconds, width, true);
-    std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
-    std::fflush(stderr);
+    terminal::ShowLine(line);
     shown_ = true;
   }
 }
@@ -145,8 +137,7 @@ void Progress::Finish() {
   stop_.notify_all();
   if (ticker_.joinable()) ticker_.join();
   if (shown_) {
-    std::fprintf(stderr, "\r\x1b[K");
-    std::fflush(stderr);
+    terminal::ClearLine();
     shown_ = false;
   }
 }

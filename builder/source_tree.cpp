@@ -1,21 +1,16 @@
 // The walk over the sources: stat, names, attributes, duplicate checks and the order.
 #include "builder/source_tree.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <set>
 
 #include "builder/cp850.h"
 #include "builder/entry_names.h"
 #include "builder/failure.h"
+#include "builder/host_files.h"
 #include "builder/input_file.h"
+#include "builder/shell_pattern.h"
 
 namespace sourcetree {
 
@@ -24,8 +19,8 @@ namespace {
 constexpr uint64_t EntryLimit = 0x80000000u;  // 2 GiB: the extractor reads sizes as signed
 
 struct FileId {
-  dev_t device;
-  ino_t inode;
+  uint64_t device;
+  uint64_t inode;
   bool operator<(const FileId& other) const {
     return device != other.device ? device < other.device : inode < other.inode;
   }
@@ -40,24 +35,7 @@ struct Walk {
   std::vector<std::string> badNames;  // "path: why" for every name the archive cannot carry
 };
 
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// stat, with a dangling link told apart from a missing file: the message names the link.
-bool StatOf(const std::string& path, struct stat& info, std::string& why) {
-  if (stat(path.c_str(), &info) == 0) return true;
-  int error = errno;
-  why = std::strerror(error);
-  struct stat link {};
-  if (error == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char target[4096];
-    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-    why = "a dangling symbolic link: its target \"" + std::string(target, n > 0 ? (size_t)n : 0) + "\" does not exist";
-  }
-  return false;
-}
+using hostfiles::Join;
 
 // The stored name of one path component, checked for what Windows and the archive accept.
 // A name that fails is noted and the walk goes on, so that one message can list them all.
@@ -74,79 +52,68 @@ std::string Component(Walk& walk, const std::string& utf8, const std::string& sh
 }
 
 void Add(Walk& walk, const std::string& hostPath, const std::string& shown, const std::string& name,
-         const std::string& utf8Name, const struct stat& info);
+         const std::string& utf8Name, const hostfiles::Info& info);
 
 void AddFolderContents(Walk& walk, const std::string& hostPath, const std::string& shown, const std::string& prefix,
-                       const std::string& utf8Prefix, const struct stat& info) {
-  FileId id{info.st_dev, info.st_ino};
+                       const std::string& utf8Prefix, const hostfiles::Info& info) {
+  FileId id{info.device, info.inode};
   for (const FileId& a : walk.ancestors) {
     if (!(a < id) && !(id < a)) throw Failure(shown, "a symbolic link leads back into a folder that contains it");
   }
-  DIR* folder = opendir(hostPath.c_str());
-  if (!folder) throw Failure(shown, std::strerror(errno));
   std::vector<std::string> children;
-  errno = 0;
-  while (dirent* child = readdir(folder)) {
-    if (std::strcmp(child->d_name, ".") != 0 && std::strcmp(child->d_name, "..") != 0) children.push_back(child->d_name);
-  }
-  int failure = errno;
-  closedir(folder);
-  if (failure) throw Failure(shown, std::strerror(failure));
+  std::string why;
+  if (!hostfiles::ListFolder(hostPath, children, why)) throw Failure(shown, why);
   walk.ancestors.push_back(id);
   for (const std::string& child : children) {
     std::string childHost = Join(hostPath, child), childShown = Join(shown, child), utf8Name = utf8Prefix + child;
-    struct stat childInfo {};
-    std::string why;
-    if (!StatOf(childHost, childInfo, why)) {
+    hostfiles::Info childInfo;
+    if (!hostfiles::Stat(childHost, childInfo, why)) {
       if (Excluded(walk.options->excludePatterns, utf8Name, false)) continue;
       throw Failure(childShown, why);
     }
-    if (walk.haveExcluded && childInfo.st_dev == walk.excluded.device && childInfo.st_ino == walk.excluded.inode) {
+    if (walk.haveExcluded && childInfo.device == walk.excluded.device && childInfo.inode == walk.excluded.inode) {
       continue;  // the archive being written never packs itself
     }
-    if (Excluded(walk.options->excludePatterns, utf8Name, S_ISDIR(childInfo.st_mode))) continue;
+    if (Excluded(walk.options->excludePatterns, utf8Name, childInfo.folder)) continue;
     Add(walk, childHost, childShown, prefix + Component(walk, child, childShown), utf8Name, childInfo);
   }
   walk.ancestors.pop_back();
 }
 
 void Add(Walk& walk, const std::string& hostPath, const std::string& shown, const std::string& name,
-         const std::string& utf8Name, const struct stat& info) {
+         const std::string& utf8Name, const hostfiles::Info& info) {
   Item item;
   item.hostPath = hostPath;
   item.shownPath = shown;
-  item.modified = info.st_mtime;
-  item.device = info.st_dev;
-  item.inode = info.st_ino;
-  if (S_ISDIR(info.st_mode)) {
+  item.modified = info.modified;
+  item.device = info.device;
+  item.inode = info.inode;
+  if (info.folder) {
     item.folder = true;
     item.name = name + "/";
-    item.attributes = DosAttributes(true, info.st_mode);
+    item.attributes = DosAttributes(true, info.readOnly);
     walk.items.push_back(item);
     AddFolderContents(walk, hostPath, shown, item.name, utf8Name + "/", info);
     return;
   }
-  if (!S_ISREG(info.st_mode)) throw Failure(shown, "neither a file nor a folder");
-  if ((uint64_t)info.st_size >= EntryLimit) {
+  if (!info.regular) throw Failure(shown, "neither a file nor a folder");
+  if (info.size >= EntryLimit) {
     throw Failure(shown, "2 GiB or larger; the extractor takes entries of that size for damage");
   }
   item.name = name;
-  item.size = (uint64_t)info.st_size;
-  item.attributes = DosAttributes(false, info.st_mode);
+  item.size = info.size;
+  item.attributes = DosAttributes(false, info.readOnly);
   walk.items.push_back(item);
 }
 
 // The last path component of a source as typed ("dir/", "./dir", "/abs/dir" -> "dir").
 std::string BaseName(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  size_t slash = path.rfind('/');
+  while (path.size() > 1 && hostfiles::IsSeparator(path.back())) path.pop_back();
+  size_t slash = hostfiles::LastSeparator(path);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base == "." || base == ".." || base.empty() || base == "/") {
-    char resolved[4096];
-    if (realpath(path.c_str(), resolved)) {
-      std::string full = resolved;
-      base = full.substr(full.rfind('/') + 1);
-    }
+  if (base == "." || base == ".." || base.empty() || (base.size() == 1 && hostfiles::IsSeparator(base[0]))) {
+    std::string resolved = hostfiles::ResolvedBaseName(path);
+    if (!resolved.empty()) base = resolved;
   }
   return base;
 }
@@ -185,32 +152,33 @@ void ByName(std::vector<Item>::iterator begin, std::vector<Item>::iterator end) 
 
 }  // namespace
 
-uint32_t DosAttributes(bool folder, uint32_t mode) {
+uint32_t DosAttributes(bool folder, bool readOnly) {
   if (folder) return 0x10;
-  return 0x20 | ((mode & S_IWUSR) ? 0 : 0x01);
+  return 0x20 | (readOnly ? 0x01 : 0);
 }
 
 std::vector<Item> Collect(const std::vector<std::string>& sources, const Options& options) {
   Walk walk;
   walk.options = &options;
-  struct stat excluded {};
-  if (!options.exclude.empty() && stat(options.exclude.c_str(), &excluded) == 0) {
-    walk.excluded = {excluded.st_dev, excluded.st_ino};
+  hostfiles::Info excluded;
+  std::string unused;
+  if (!options.exclude.empty() && hostfiles::Stat(options.exclude, excluded, unused)) {
+    walk.excluded = {excluded.device, excluded.inode};
     walk.haveExcluded = true;
   }
   for (const std::string& source : sources) {
     size_t first = walk.items.size();
-    struct stat info {};
+    hostfiles::Info info;
     std::string why;
-    if (!StatOf(source, info, why)) throw Failure(source, why);
-    if (walk.haveExcluded && info.st_dev == walk.excluded.device && info.st_ino == walk.excluded.inode) {
+    if (!hostfiles::Stat(source, info, why)) throw Failure(source, why);
+    if (walk.haveExcluded && info.device == walk.excluded.device && info.inode == walk.excluded.inode) {
       throw Failure(source, "is the output file itself");
     }
-    if (S_ISDIR(info.st_mode) && !options.keepRoot) {
+    if (info.folder && !options.keepRoot) {
       AddFolderContents(walk, source, source, "", "", info);
     } else {
       std::string base = BaseName(source);
-      if (Excluded(options.excludePatterns, base, S_ISDIR(info.st_mode))) continue;
+      if (Excluded(options.excludePatterns, base, info.folder)) continue;
       Add(walk, source, source, Component(walk, base, source), base, info);
     }
     if (options.statedOrder) ByName(walk.items.begin() + (long)first, walk.items.end());
@@ -235,10 +203,10 @@ bool Excluded(const std::vector<std::string>& patterns, const std::string& name,
     if (foldersOnly) pattern.pop_back();
     if (foldersOnly && !folder) continue;
     if (pattern.find('/') == std::string::npos) {
-      if (fnmatch(pattern.c_str(), last.c_str(), 0) == 0) return true;
+      if (shellpattern::Matches(pattern, last, false)) return true;
     } else {
       if (pattern[0] == '/') pattern.erase(0, 1);
-      if (fnmatch(pattern.c_str(), name.c_str(), FNM_PATHNAME) == 0) return true;
+      if (shellpattern::Matches(pattern, name, true)) return true;
     }
   }
   return false;
@@ -248,6 +216,8 @@ std::vector<std::string> ReadList(const std::string& path) {
   std::vector<uint8_t> bytes = ReadWholeFile(path, path);
   std::vector<std::string> sources;
   std::string text(bytes.begin(), bytes.end()), line;
+  // Notepad and other Windows editors begin UTF-8 with a byte order mark.
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();

@@ -43,10 +43,11 @@ std::vector<Item> Collect(const std::vector<std::string>& sources, const Options
 bool Excluded(const std::vector<std::string>& patterns, const std::string& name, bool folder);
 
 // The sources listed in a file given as @FILE: one path per line, in order; blank lines and
-// lines starting with '#' are skipped, a line end of CR LF is taken as LF. Throws Failure.
+// lines starting with '#' are skipped, a line end of CR LF is taken as LF, a UTF-8 byte order
+// mark at the start is dropped. Throws Failure.
 std::vector<std::string> ReadList(const std::string& path);
 
-// The DOS attributes of a host file: folder, read-only when it cannot be written, archive.
-uint32_t DosAttributes(bool folder, uint32_t mode);
+// The DOS attributes of a host file: folder, or archive with read-only when it is so.
+uint32_t DosAttributes(bool folder, bool readOnly);
 
 }  // namespace sourcetree

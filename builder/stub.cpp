@@ -1,11 +1,10 @@
 // Finding the stub beside mksfx and checking that it can carry an archive.
 #include "builder/stub.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "builder/failure.h"
+#include "builder/host_files.h"
 #include "builder/input_file.h"
 
 namespace stub {
@@ -16,24 +15,19 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
 }
 
-std::filesystem::path OwnFolder() {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : self.parent_path();
-}
-
 }  // namespace
 
 std::vector<std::string> DefaultCandidates() {
-  std::filesystem::path folder = OwnFolder();
-  return {(folder / ".." / "win32" / "sfxstub.exe").lexically_normal().string(),
-          (folder / "sfxstub.exe").string()};
+  std::string folder = hostfiles::ProgramFolder();
+  std::string up = hostfiles::Join(hostfiles::Join(hostfiles::Join(folder, ".."), "win32"), "sfxstub.exe");
+  std::u8string normal = std::filesystem::path(std::u8string(up.begin(), up.end())).lexically_normal().u8string();
+  return {std::string(normal.begin(), normal.end()), hostfiles::Join(folder, "sfxstub.exe")};
 }
 
 std::string DefaultPath() {
   std::vector<std::string> candidates = DefaultCandidates();
   for (const std::string& candidate : candidates) {
-    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+    if (hostfiles::Readable(candidate)) return candidate;
   }
   throw Failure("no stub", "neither " + candidates[0] + " nor " + candidates[1] +
                                " exists; build the Win32 stub or give one with --stub");

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds both trees: the real stub and the Wine driver in build/win32/
-# (mingw-w64 i686), the native extractor, builder and tests in build/host/. With --asan a
-# third tree, build/asan/, holds the native code under AddressSanitizer and UBSan.
+# Configures and builds the trees: the real stub and the Wine driver in build/win32/
+# (mingw-w64 i686), mksfx.exe for Windows with the stub beside it in build/mingw-mksfx/
+# (its libraries built once into build/mingw-deps/), the native extractor, builder and tests
+# in build/host/. With --asan another tree, build/asan/, holds the native code under
+# AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -28,6 +30,10 @@ configure() {  # dir, extra args...
 
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
 cmake --build build/win32 -j "$jobs"
+bash scripts/mingw-deps.sh
+configure build/mingw-mksfx -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DKORVALIN_WINDOWS_BUILDER=ON \
+  -DCMAKE_BUILD_TYPE=Release
+cmake --build build/mingw-mksfx -j "$jobs"
 configure build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/host -j "$jobs"
 if [ $asan = 1 ]; then

@@ -193,6 +193,9 @@ TEST(SourceTree, ReadsAListOfSources) {
   scratch::Folder folder;
   scratch::WriteFile(folder / "liste.txt", "# zuerst das Setup\r\ndist/SETUP.EXE\r\n\r\ndist/\n");
   EXPECT_EQ(sourcetree::ReadList(folder / "liste.txt"), (std::vector<std::string>{"dist/SETUP.EXE", "dist/"}));
+  // As Notepad saves UTF-8: a byte order mark in front.
+  scratch::WriteFile(folder / "notepad.txt", "\xEF\xBB\xBF" "Bücher/\r\nLIESMICH.TXT\r\n");
+  EXPECT_EQ(sourcetree::ReadList(folder / "notepad.txt"), (std::vector<std::string>{"Bücher/", "LIESMICH.TXT"}));
   scratch::WriteFile(folder / "leer.txt", "# nichts\n\n");
   try {
     sourcetree::ReadList(folder / "leer.txt");

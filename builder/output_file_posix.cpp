@@ -43,8 +43,8 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   // mkstemp fills in the name where the handler looks, before the file exists: a signal
   // that comes right after the file appears still finds it.
   std::memcpy(pendingPath, pattern.c_str(), pattern.size() + 1);
-  fd_ = mkstemp(pendingPath);
-  if (fd_ < 0) {
+  handle_ = mkstemp(pendingPath);
+  if (handle_ < 0) {
     pendingPath[0] = 0;
     throw Failure(path, std::string("cannot create a file there: ") + std::strerror(errno));
   }
@@ -52,12 +52,12 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   // mkstemp makes the file private; give it the mode any new file gets here.
   mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd_, 0777 & ~mask);
+  fchmod((int)handle_, 0777 & ~mask);
   buffer_.reserve(BufferSize);
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) close(fd_);
+  if (handle_ >= 0) close((int)handle_);
   if (!committed_ && !temporary_.empty()) unlink(temporary_.c_str());
   pendingPath[0] = 0;
 }
@@ -66,7 +66,7 @@ void OutputFile::Flush() {
   const char* at = buffer_.data();
   size_t left = buffer_.size();
   while (left > 0) {
-    ssize_t n = write(fd_, at, left);
+    ssize_t n = write((int)handle_, at, left);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw Failure(path_, std::string("cannot write: ") + std::strerror(errno));
     at += n;
@@ -89,12 +89,12 @@ void OutputFile::Write(const void* bytes, size_t count) {
 
 void OutputFile::Commit() {
   Flush();
-  if (fsync(fd_) != 0) throw Failure(path_, std::string("cannot write: ") + std::strerror(errno));
-  if (close(fd_) != 0) {
-    fd_ = -1;
+  if (fsync((int)handle_) != 0) throw Failure(path_, std::string("cannot write: ") + std::strerror(errno));
+  if (close((int)handle_) != 0) {
+    handle_ = -1;
     throw Failure(path_, std::string("cannot write: ") + std::strerror(errno));
   }
-  fd_ = -1;
+  handle_ = -1;
   if (rename(temporary_.c_str(), path_.c_str()) != 0) {
     throw Failure(path_, std::string("cannot replace it: ") + std::strerror(errno));
   }

@@ -33,25 +33,25 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& s
 }
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw Failure(path, std::strerror(errno));
+  handle_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle_ < 0) throw Failure(path, std::strerror(errno));
   struct stat info {};
-  if (fstat(fd_, &info) != 0) throw Failure(path, std::strerror(errno));
+  if (fstat((int)handle_, &info) != 0) throw Failure(path, std::strerror(errno));
   if (S_ISDIR(info.st_mode)) {
-    close(fd_);
+    close((int)handle_);
     throw Failure(path, "a folder, not a file");
   }
   size_ = (uint64_t)info.st_size;
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) close(fd_);
+  if (handle_ >= 0) close((int)handle_);
 }
 
 void InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
   uint8_t* at = static_cast<uint8_t*>(buffer);
   while (count > 0) {
-    ssize_t n = pread(fd_, at, count, (off_t)offset);
+    ssize_t n = pread((int)handle_, at, count, (off_t)offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw Failure(path_, std::strerror(errno));
     if (n == 0) throw Failure(path_, "the file ends before the archive does");

@@ -1,0 +1,16 @@
+// The line of standard error that the progress bar redraws: a terminal on POSIX systems
+// (terminal_posix.cpp), a console window on Windows (terminal_windows.cpp).
+#pragma once
+#include <string>
+
+namespace terminal {
+
+bool ErrorIsTerminal();
+// Columns of the terminal, 80 when it does not say or says fewer than 40.
+int ErrorWidth();
+// Replaces the line with `line` (UTF-8), the cursor left at its end.
+void ShowLine(const std::string& line);
+// Empties the line, the cursor at its start.
+void ClearLine();
+
+}  // namespace terminal
