@@ -8,6 +8,7 @@
 
 #include "builder/encoders.h"
 #include "tests/support/raw_deflate.h"
+#include "tests/support/zip_layout.h"
 
 namespace kit {
 
@@ -45,6 +46,46 @@ zipwriter::Entry Compressed(const std::string& name, const Bytes& content, uint1
   e.uncompressedSize = (uint32_t)content.size();
   e.data = Encode(content, method, flags, deflate);
   return e;
+}
+
+std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord) {
+  using namespace ziplayout;
+  std::vector<size_t> records;
+  endRecord = std::string::npos;
+  for (size_t p = zip.size() >= EndRecordSize ? zip.size() - EndRecordSize : 0; p + 4 <= zip.size(); p--) {
+    if (Get32(zip, p) == EndSignature) {
+      endRecord = p;
+      break;
+    }
+    if (p == 0) break;
+  }
+  if (endRecord == std::string::npos) return records;
+  for (size_t p = Get32(zip, endRecord + EndDirectoryOffset);
+       p + CentralRecordSize <= zip.size() && Get32(zip, p) == CentralSignature; p += CentralRecordLength(zip, p)) {
+    records.push_back(p);
+  }
+  return records;
+}
+
+namespace {
+
+void Add32(Bytes& b, size_t at, uint32_t delta) {
+  uint32_t v = ziplayout::Get32(b, at) + delta;
+  for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+}
+
+}  // namespace
+
+bool Relocate(Bytes& zip, uint32_t delta) {
+  using namespace ziplayout;
+  size_t end;
+  std::vector<size_t> records = CentralRecords(zip, end);
+  if (end == std::string::npos) return false;
+  for (size_t record : records) {
+    if (Get32(zip, record + CentralLocalOffset) != 0xFFFFFFFFu) Add32(zip, record + CentralLocalOffset, delta);
+  }
+  Add32(zip, end + EndDirectoryOffset, delta);
+  return true;
 }
 
 Bytes ReadFile(const std::string& path) {

@@ -1,7 +1,8 @@
 // What the fixture makers share: the scenario fixtures (mkfixture), the hostile name
-// fixtures (mkhostile), the fault matrix's archive and the fuzz seeds. Texts, deterministic
-// sample content, entries in any method we encode, file input and output, and the main of
-// a maker that looks a fixture up by name. The bytes each one makes are part of tests that
+// fixtures (mkhostile), the fault matrix's archive, the hostile table and the fuzz seeds.
+// Texts, deterministic sample content, entries in any method we encode, walking and moving
+// an archive's directory, file input and output, and the main of a maker that looks a
+// fixture up by name. The bytes each one makes are part of tests that
 // compare trees and transcripts: change a default here and those tests change with it.
 #pragma once
 #include <zlib.h>
@@ -44,6 +45,15 @@ Bytes Encode(const Bytes& content, uint16_t method, uint16_t flags = 0, const De
 // An entry holding `content` encoded so, with its CRC and size.
 zipwriter::Entry Compressed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0,
                             const DeflateSettings& deflate = {});
+
+// The central records a reader finds from the last end record in `zip`: their offsets in
+// order, as far as they follow one another; the end record's offset in `endRecord`
+// (std::string::npos and no records when there is none).
+std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord);
+// Moves the local header offset of every central record (but the Zip64 sentinel) and the
+// directory offset of the end record by `delta`: the archive put `delta` bytes further
+// into a file. False, and nothing changed, when there is no end record.
+bool Relocate(Bytes& zip, uint32_t delta);
 
 Bytes ReadFile(const std::string& path);  // empty when it cannot be read
 bool WriteFile(const std::string& path, const Bytes& bytes);
