@@ -2,7 +2,6 @@
 // the archive in blocks of up to 8 KB.
 #pragma once
 #include <stdint.h>
-#include "extract/records.h"
 
 constexpr int InputBufferSize = 8192;
 
@@ -17,7 +16,8 @@ struct BitInput {
 extern BitInput bitInput;
 extern const uint32_t BitMask[17];
 
-void BeginInput(const CentralEntry* entry);
+// An entry's input of `compressedSize` bytes, none read yet.
+void BeginInput(uint32_t compressedSize);
 // The refills behind GetBits and PeekBits, out of line: they run once per block.
 uint32_t GetBitsRefill(int n);
 uint32_t PeekBitsRefill(int n);

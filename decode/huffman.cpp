@@ -3,7 +3,7 @@
 
 #include "decode/bitinput.h"
 #include "decode/tables.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 
 constexpr int MaxCodeLength = 16;
 // The largest alphabet handed to the builder: Inflate's 288 literal/length symbols.

@@ -3,7 +3,7 @@
 #include "decode/inflate_blocks.h"
 #include "decode/huffman_window.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 
 // The most that one pass of the fast loop can take and give. A pass is one match (a
 // length code of at most 15 bits with up to 5 extra bits, a distance code of at most 15

@@ -3,7 +3,7 @@
 #include "decode/bitinput.h"
 #include "decode/inflate_blocks.h"
 #include "decode/inflate_tables.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 
 constexpr int MaxLiteralCodes = 288;
 constexpr int MaxDistanceCodes = 32;

@@ -2,7 +2,7 @@
 #include "decode/bitinput.h"
 #include "decode/inflate_blocks.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 
 void InflateStored() {
   GetBits((8 - (bitInput.bitPos & 7)) & 7);

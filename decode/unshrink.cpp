@@ -4,7 +4,7 @@
 #include "decode/decoders.h"
 #include "decode/tables.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 
 constexpr int ShrinkControlCode = 256;
 constexpr int ShrinkFirstFree = 257;
@@ -50,8 +50,8 @@ static int PartialClear(ShrinkTables& t, int nextFree) {
   return NextFreeFrom(t.prefix, ShrinkFirstFree);
 }
 
-void Unshrink(const CentralEntry* entry) {
-  BeginOutput((int)entry->uncompressedSize, 1);
+void Unshrink(const DecodeJob* job) {
+  BeginOutput((int)job->uncompressedSize, 1);
   ShrinkTables& t = decoderTables.shrink;
   for (int c = 0; c < 256; c++) t.suffix[c] = (uint8_t)c;
   for (int c = ShrinkFirstFree; c <= ShrinkCodeCount; c++) t.prefix[c] = ShrinkFree;

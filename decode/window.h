@@ -1,5 +1,5 @@
-// The 32 KB output ring: back references read from it, full segments go to the file
-// with their CRC, progress and a pass of the message pump.
+// The 32 KB output ring: back references read from it, and each full segment is folded
+// into the CRC and handed on through WriteDecoded.
 #pragma once
 #include <stdint.h>
 
@@ -18,7 +18,9 @@ extern OutputWindow window;
 void BeginOutput(int size, int strictEnd);
 void PutBytes(const uint8_t* source, int count);
 void CopyMatch(int distance, int length);
-void WriteOutput(const uint8_t* bytes, int count);
+// The one way out for finished output: its CRC, then WriteDecoded. Used by the ring's flush
+// and by stored entries, which pass through the ring without a history.
+void FlushOutput(const uint8_t* bytes, int count);
 void CheckInputEnd();
 
 // Copies `count` bytes forward with the result of a copy one byte at a time, also when the

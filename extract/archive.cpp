@@ -4,7 +4,7 @@
 #include "extract/imagecheck.h"
 #include "extract/state.h"
 #include "extract/texts.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 
 uint32_t archiveEnd = 0xFFFFFFFFu;
 // The position of archiveFile as our own reads and seeks moved it: the bound above is

@@ -10,7 +10,7 @@
 #include "decode/huffman.h"
 #include "decode/inflate_tables.h"
 #include "decode/tables.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 #include "tests/inflate/deflate_bits.h"
 #include "tests/support/decode_harness.h"
 
@@ -58,7 +58,7 @@ HuffEntry Walk(const HuffEntry* table, int lookupBits, uint32_t code, int length
 }
 
 // Bits consumed since the entry's first, whatever refills moved in the buffer.
-int StreamPosition(const CentralEntry* entry) {
+int StreamPosition(const DecodeJob* entry) {
   return ((int)entry->compressedSize - bitInput.compressedLeft) * 8 - bitInput.validBits + bitInput.bitPos;
 }
 
@@ -195,7 +195,7 @@ void CheckDecodes(const std::vector<int>& lengths, int lookupAsked, int incomple
   std::vector<uint8_t> stream = bits.Bytes();
   std::vector<int> got, consumed;
   int count = (int)lengths.size();
-  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(6, (uint32_t)stream.size(), 0, 0), [&](const CentralEntry* entry) {
+  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(6, (uint32_t)stream.size(), 0, 0), [&](const DecodeJob* entry) {
     std::vector<uint8_t> l(lengths.begin(), lengths.end());
     const HuffEntry* table;
     int lookupBits = lookupAsked;
@@ -251,7 +251,7 @@ TEST(HuffTable, FillerCodeUnwinds) {
   bits.Code(0b0, 1).Code(0b10, 2).Code(0b111, 3);
   std::vector<uint8_t> stream = bits.Bytes();
   int decoded = 0, posAtFiller = -1;
-  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(8, (uint32_t)stream.size(), 0, 0), [&](const CentralEntry* entry) {
+  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(8, (uint32_t)stream.size(), 0, 0), [&](const DecodeJob* entry) {
     uint8_t l[2] = {1, 2};
     uint32_t base[2] = {0, 0}, extra[2] = {0, 0};
     const HuffEntry* table;
@@ -275,7 +275,7 @@ TEST(HuffTable, FillerCodeUnwinds) {
 TEST(HuffTable, EmptyTableConsumesNothing) {
   HuffEntry e{};
   int pos = -1;
-  auto run = decodetest::RunDecoder({}, decodetest::MakeEntry(8, 0, 0, 0), [&](const CentralEntry* entry) {
+  auto run = decodetest::RunDecoder({}, decodetest::MakeEntry(8, 0, 0, 0), [&](const DecodeJob* entry) {
     uint8_t l[3] = {0, 0, 0};
     const HuffEntry* table;
     int lookupBits = 7;
