@@ -47,7 +47,7 @@ static const HuffEntry* ReadExplodeTree(int symbolCount, int* lookupBits) {
   }
   if (filled != symbolCount) Unwind(UnwindCorrupt);
   const HuffEntry* table;
-  BuildHuffTable(lengths, symbolCount, symbolCount, nullptr, nullptr, 0, &table, lookupBits, 0, 1);
+  BuildHuffTable(lengths, symbolCount, symbolCount, nullptr, nullptr, 0, &table, lookupBits, CompleteOnly, CodesInverted);
   return table;
 }
 

@@ -75,7 +75,7 @@ void ExtractEntry(char* path, const CentralEntry* entry) {
   // like any file that cannot be created.
   if (TextLength(path) >= FilePathLimit) {
     state.aborted = 1;
-  } else if (EnsureDirectories(path, 1, 0)) {
+  } else if (EnsureDirectories(path, EnsureFileFolders)) {
     DWORD attributes = GetFileAttributesA(path);
     int create = 1, replaced = 0;
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -106,7 +106,7 @@ void ExtractEntry(char* path, const CentralEntry* entry) {
           state.aborted = 1;
           CloseHandle(state.outputFile);
         } else if (!CloseHandle(state.outputFile) ||
-                   !SetFileAttributesA(path, entry->externalAttributes & 0x27)) {
+                   !SetFileAttributesA(path, entry->externalAttributes & AttributesKept)) {
           ErrorBox(TEXT_WRITE_FAILED);
           state.aborted = 1;
         }

@@ -36,7 +36,7 @@ Built Build(const std::vector<int>& lengths, int simpleCount, Lists lists, int l
     const uint32_t* extra = lists == LengthLists ? LengthExtra : lists == DistanceLists ? DistanceExtra : nullptr;
     int listLength = lists == LengthLists ? LengthListLength : lists == DistanceLists ? DistanceListLength : 0;
     BuildHuffTable(l.data(), (int)l.size(), simpleCount, base, extra, listLength, &b.table, &b.lookupBits,
-                   incompleteAllowed, invertedCodes);
+                   (HuffCompleteness)incompleteAllowed, (HuffCodeBits)invertedCodes);
   });
   b.slots = decoderTables.huff.used;
   return b;
@@ -200,7 +200,8 @@ void CheckDecodes(const std::vector<int>& lengths, int lookupAsked, int incomple
     const HuffEntry* table;
     int lookupBits = lookupAsked;
     ResetHuffArena();
-    BuildHuffTable(l.data(), count, count, nullptr, nullptr, 0, &table, &lookupBits, incomplete, inverted);
+    BuildHuffTable(l.data(), count, count, nullptr, nullptr, 0, &table, &lookupBits, (HuffCompleteness)incomplete,
+                   (HuffCodeBits)inverted);
     for (size_t i = 0; i < sent.size(); i++) {
       int before = StreamPosition(entry);
       HuffEntry e = HuffDecode(table, lookupBits);
@@ -257,7 +258,7 @@ TEST(HuffTable, FillerCodeUnwinds) {
     const HuffEntry* table;
     int lookupBits = 2;
     ResetHuffArena();
-    BuildHuffTable(l, 2, 0, base, extra, 2, &table, &lookupBits, 1, 0);
+    BuildHuffTable(l, 2, 0, base, extra, 2, &table, &lookupBits, IncompleteAllowed, CodesAsSent);
     HuffDecode(table, lookupBits);
     HuffDecode(table, lookupBits);
     decoded = 2;
@@ -280,7 +281,7 @@ TEST(HuffTable, EmptyTableConsumesNothing) {
     const HuffEntry* table;
     int lookupBits = 7;
     ResetHuffArena();
-    BuildHuffTable(l, 3, 3, nullptr, nullptr, 0, &table, &lookupBits, 0, 0);
+    BuildHuffTable(l, 3, 3, nullptr, nullptr, 0, &table, &lookupBits, CompleteOnly, CodesAsSent);
     e = HuffDecode(table, lookupBits);
     e = HuffDecode(table, lookupBits);
     pos = StreamPosition(entry);
@@ -319,7 +320,7 @@ TEST(HuffTable, ArenaNeverOverflows) {
     const HuffEntry* table;
     int code = decodetest::CatchUnwind([&] {
       BuildHuffTable(l.data(), (int)l.size(), 0, DistanceBase, DistanceExtra, DistanceListLength, &table,
-                     &lookupBits, 1, 0);
+                     &lookupBits, IncompleteAllowed, CodesAsSent);
     });
     EXPECT_EQ(code, UnwindCorrupt);
     EXPECT_LE(decoderTables.huff.used, HuffArenaSlots);
