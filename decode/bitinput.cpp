@@ -5,6 +5,9 @@
 #include "decode/unwind.h"
 
 BitInput bitInput;
+#ifdef KORVALIN_FAST_LOOP_SWITCH
+bool fastLoopsOn = true;
+#endif
 
 const uint32_t BitMask[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F,
                               0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF,

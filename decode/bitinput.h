@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "decode/word.h"
+
 constexpr int InputBufferSize = 8192;
 
 struct BitInput {
@@ -60,7 +62,7 @@ inline void SkipBits(int n) {
 // at least BitWordRefilled bits. The bits above `count` hold the stream's next bits or zeros,
 // never anything else, so or-ing in the same bytes again changes nothing.
 
-using BitWord = uintptr_t;
+using BitWord = MachineWord;
 constexpr int BitWordBits = 8 * (int)sizeof(BitWord);
 constexpr int BitWordRefilled = BitWordBits - 8;
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are loaded little-endian");
@@ -70,6 +72,14 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are loaded littl
 constexpr int BitWindowReach(int refills) {
   return (refills - 1) * ((int)sizeof(BitWord) - 1) + (int)sizeof(BitWord);
 }
+
+// A test build may turn the fast loops off, to compare them with the simple ones on the
+// same input; in every other build they are simply on.
+#ifdef KORVALIN_FAST_LOOP_SWITCH
+extern bool fastLoopsOn;
+#else
+constexpr bool fastLoopsOn = true;
+#endif
 
 struct BitWindow {
   const uint8_t* next;

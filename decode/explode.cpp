@@ -60,6 +60,7 @@ static const HuffEntry* ReadExplodeTree(int symbolCount, int* lookupBits) {
 // the conditions no longer hold.
 static void FastPasses(const ExplodeCodes& c) {
   if constexpr (!ExplodeFastLoop) return;
+  if (!fastLoopsOn) return;
   const uint8_t* lastRefill = bitInput.inputBuffer + (bitInput.validBits >> 3) - PassInputBytes;
   int fill = window.windowFill;
   const int fillEnd = window.windowCapacity - MaxMatchLength;

@@ -35,6 +35,7 @@ constexpr int PassInputBytes = BitWindowReach(PassRefills);
 // bitPos and windowFill back wherever it stops; a code looked up ahead is simply dropped.
 // Returns 1 after the end-of-block code, 0 when the conditions no longer hold.
 static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int litBits, int distBits) {
+  if (!fastLoopsOn) return 0;
   const uint8_t* lastRefill = bitInput.inputBuffer + (bitInput.validBits >> 3) - PassInputBytes;
   int fill = window.windowFill;
   const int fillEnd = window.windowCapacity - MaxMatchLength;

@@ -15,7 +15,7 @@ constexpr int ShrinkStackSize = sizeof(ShrinkTables::stack);
 // Strings end a word before the stack does, so that a word read at a string's first byte
 // stays in the stack. That leaves room for every walk that ends, since such a walk meets no
 // code twice; only a walk round a loop of damaged data fills the stack.
-constexpr int ShrinkStringEnd = ShrinkStackSize - (int)sizeof(uintptr_t);
+constexpr int ShrinkStringEnd = ShrinkStackSize - (int)sizeof(MachineWord);
 
 static_assert(sizeof(ShrinkTables::prefix) / sizeof(uint16_t) == ShrinkCodeCount + 1,
               "one prefix per code plus the free marker");
