@@ -4,8 +4,8 @@
 #include "decode/decoders.h"
 #include "decode/huffman.h"
 #include "decode/huffman_window.h"
-#include "decode/window.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 
 constexpr int ClearedHistoryStart = 24576;
 constexpr int ExplodeLongLength = 63;  // followed by 8 more bits of length

@@ -2,8 +2,8 @@
 #include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/inflate_blocks.h"
-#include "decode/window.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 
 void Inflate(const DecodeJob* job) {
   // Reaching the declared size does not end the entry: the stream says where it ends.

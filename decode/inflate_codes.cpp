@@ -1,9 +1,9 @@
 // Inflate's coded data: literals, matches and the end-of-block code of one block.
 #include "decode/bitinput.h"
-#include "decode/inflate_blocks.h"
 #include "decode/huffman_window.h"
-#include "decode/window.h"
+#include "decode/inflate_blocks.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 
 // The most that one pass of the fast loop can take and give. A pass is one match (a
 // length code of at most 15 bits with up to 5 extra bits, a distance code of at most 15

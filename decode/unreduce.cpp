@@ -3,8 +3,8 @@
 #include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/tables.h"
-#include "decode/window.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 
 constexpr uint8_t ReduceDle = 144;
 constexpr int FollowerSlot = sizeof(ReduceTables::followers[0]);

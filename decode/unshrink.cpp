@@ -3,8 +3,8 @@
 #include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/tables.h"
-#include "decode/window.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 
 constexpr int ShrinkControlCode = 256;
 constexpr int ShrinkFirstFree = 257;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "decode/decoders.h"
-#include "decode/window.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 #include "fuzz/invariant.h"
 #include "fuzz/targets.h"
 #include "platform/host.h"

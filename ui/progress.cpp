@@ -3,9 +3,9 @@
 
 #include <stdint.h>
 
+#include "decode/unwind.h"
 #include "extract/state.h"
 #include "extract/texts.h"
-#include "decode/unwind.h"
 #include "ui/resource_ids.h"
 
 int ProgressPosition(int doneBytes, int totalBytes) {

@@ -13,9 +13,9 @@
 
 #include "decode/bitinput.h"
 #include "decode/crc.h"
+#include "decode/unwind.h"
 #include "extract/entry.h"
 #include "extract/state.h"
-#include "decode/unwind.h"
 #include "platform/host.h"
 
 namespace decodetest {
