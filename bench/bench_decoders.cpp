@@ -33,7 +33,6 @@
 #include "bench/archive_entries.h"
 #include "bench/our_decoders.h"
 #include "decode/crc.h"
-#include "platform/host.h"
 
 namespace {
 
@@ -224,8 +223,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Our decoders read through the stand-in, which maps one folder as C:; the archives are
-  // opened in turn, so each source remembers its own path.
+  // Every decoder reads the entries' data from memory.
   for (auto& [kind, path] : archives) {
     Source* s = new Source;
     s->kind = kind;
@@ -233,8 +231,8 @@ int main(int argc, char** argv) {
     s->entries = bench::EntriesWithMethods(s->archive, MethodsOf(kind));
     if (limitMb > 0) s->entries = Sample(s->entries, (uint64_t)(limitMb * 1e6));
     s->bytes = bench::UncompressedBytes(s->entries);
+    bench::LoadData(s->archive);
     if (kind == "deflate" || kind == "zip9") {
-      bench::LoadData(s->archive);
       uint32_t largest = 0;
       for (const ArchiveEntry* e : s->entries) largest = std::max(largest, e->central.uncompressedSize);
       s->output.assign(largest, 0);
@@ -246,8 +244,6 @@ int main(int argc, char** argv) {
   if (check) {
     long entries = 0, failed = 0, allocations = 0;
     for (Source* s : sources) {
-      bench::OpenForOurs(s->archive.path);
-      int blocksBefore = host::OutstandingGlobalBlocks();
       for (const ArchiveEntry* e : s->entries) {
         bench::countingAllocations = true;
         bool ok = bench::DecodeWithOurs(*e);
@@ -258,7 +254,7 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%s: %s failed\n", s->kind.c_str(), e->name.c_str());
         }
       }
-      allocations += bench::allocationsCounted + (host::OutstandingGlobalBlocks() - blocksBefore);
+      allocations += bench::allocationsCounted;
       bench::allocationsCounted = 0;
     }
     if (!bench::AllocationsCountable()) allocations = -1;
@@ -268,11 +264,7 @@ int main(int argc, char** argv) {
 
   for (Source* s : sources) {
     std::string base = std::string(DecoderOf(s->kind)) + "/" + s->kind;
-    // Each pass of ours opens its archive again: the stand-in holds one set of drives.
-    Register(base + "/ours", [s] {
-      bench::OpenForOurs(s->archive.path);
-      return PassOurs(*s);
-    });
+    Register(base + "/ours", [s] { return PassOurs(*s); });
     if (s->kind == "deflate" || s->kind == "zip9") {
       Register(base + "/zlib", [s] { return PassZlib(*s); });
       Register(base + "/libdeflate", [s] { return PassLibdeflate(*s); });

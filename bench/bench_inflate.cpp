@@ -1,6 +1,6 @@
 // Inflate speed against zlib: the same raw deflate streams decoded by our Inflate (host
-// build, reading the stream through the stand-in's file calls, output window flushing to
-// the null device, CRC on) and by zlib's inflate with crc32 over the same 32 KB steps.
+// build, memory to memory: the stream from a buffer, the output window's pieces only
+// counted, CRC on) and by zlib's inflate with crc32 over the same 32 KB steps.
 // Prints MB/s of output for each and the ratio. Usage: bench_inflate [FILE...]; without
 // files it gathers a few MB of text (headers under /usr/include) and of programs (/usr/bin).
 #include <stdlib.h>
@@ -15,13 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "decode/bitinput.h"
-#include "decode/crc.h"
 #include "decode/decoders.h"
-#include "extract/records.h"
-#include "extract/state.h"
-#include "extract/unwind.h"
-#include "platform/host.h"
+#include "decode/memory/memory_stream.h"
+#include "decode/unwind.h"
 #include "tests/support/raw_deflate.h"
 
 namespace fs = std::filesystem;
@@ -68,23 +64,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // One decode through Inflate; false when it did not end complete with the right CRC.
-bool OursOnce(const CentralEntry& entry) {
-  state = ExtractorState{};
-  state.archiveFile = CreateFileA("C:\\stream.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  state.outputFile = CreateFileA("N:\\null", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (state.archiveFile == INVALID_HANDLE_VALUE || state.outputFile == INVALID_HANDLE_VALUE) return false;
-  state.writingEntry = 1;
-  int code = SetUnwindPoint();
-  if (code == 0) {
-    BeginInput(&entry);
-    CrcReset();
-    Inflate(&entry);
-  }
-  state.writingEntry = 0;
-  CloseHandle(state.archiveFile);
-  CloseHandle(state.outputFile);
-  return code == UnwindDone && CrcResult() == entry.crc;
+bool OursOnce(const Bytes& stream, const DecodeJob& job, uint32_t crc) {
+  memdecode::Result r = memdecode::Decode(job, stream.data(), stream.size(), nullptr);
+  return r.code == UnwindDone && r.crc == crc;
 }
 
 bool ZlibOnce(const Bytes& stream, uint32_t crc) {
@@ -105,28 +87,21 @@ bool ZlibOnce(const Bytes& stream, uint32_t crc) {
   return rc == Z_STREAM_END && c == crc;
 }
 
-void Run(const std::string& name, const Bytes& data, const std::string& folder) {
+void Run(const std::string& name, const Bytes& data) {
   Bytes stream = Deflate(data, 6);
-  {
-    std::ofstream f(folder + "/stream.bin", std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(stream.data()), (std::streamsize)stream.size());
-  }
-  CentralEntry entry{};
-  entry.method = 8;
-  entry.compressedSize = (uint32_t)stream.size();
-  entry.uncompressedSize = (uint32_t)data.size();
-  entry.crc = (uint32_t)crc32(0, data.data(), (uInt)data.size());
+  DecodeJob job = {MethodDeflated, 0, (uint32_t)stream.size(), (uint32_t)data.size()};
+  uint32_t crc = (uint32_t)crc32(0, data.data(), (uInt)data.size());
 
   double ours = 1e9, theirs = 1e9;
   for (int r = 0; r < Rounds; r++) {
     auto t = std::chrono::steady_clock::now();
-    if (!OursOnce(entry)) {
+    if (!OursOnce(stream, job, crc)) {
       std::printf("%s: our Inflate failed\n", name.c_str());
       return;
     }
     ours = std::min(ours, Seconds(t));
     t = std::chrono::steady_clock::now();
-    if (!ZlibOnce(stream, entry.crc)) {
+    if (!ZlibOnce(stream, crc)) {
       std::printf("%s: zlib failed\n", name.c_str());
       return;
     }
@@ -140,20 +115,12 @@ void Run(const std::string& name, const Bytes& data, const std::string& folder) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder = (fs::temp_directory_path() / "korvalin-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) return 1;
-  host::Reset();
-  host::MapDrive('C', folder);
-  host::MapDrive('N', "/dev");
-  BuildCrcTable();
-
   std::printf("best of %d rounds, zlib level 6 streams, MB/s of output\n", Rounds);
   if (argc > 1) {
-    for (int i = 1; i < argc; i++) Run(fs::path(argv[i]).filename().string(), ReadAll(argv[i]), folder);
+    for (int i = 1; i < argc; i++) Run(fs::path(argv[i]).filename().string(), ReadAll(argv[i]));
   } else {
-    Run("text", Gather("/usr/include", {".h", ".hpp", ".txt"}, SampleSize), folder);
-    Run("binary", Gather("/usr/bin", {}, SampleSize), folder);
+    Run("text", Gather("/usr/include", {".h", ".hpp", ".txt"}, SampleSize));
+    Run("binary", Gather("/usr/bin", {}, SampleSize));
   }
-  fs::remove_all(folder);
   return 0;
 }

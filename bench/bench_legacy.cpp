@@ -1,6 +1,6 @@
 // Speed of the legacy decoders: the builder's shrink, reduce and implode encoders make the
-// streams, our Unshrink, Unreduce and Explode decode them (host build, input through the
-// stand-in's file calls, output to the null device, CRC on). Shrunk and imploded entries are
+// streams, our Unshrink, Unreduce and Explode decode them (host build, memory to memory:
+// the stream from a buffer, the output only counted, CRC on). Shrunk and imploded entries are
 // also timed with `unzip -p` on an archive holding the same stream (the program's start
 // included, which is small beside a few MB). Prints MB/s of output.
 // Usage: bench_legacy [FILE...]; without files it takes a few MB of text (headers under
@@ -19,13 +19,9 @@
 
 #include "builder/encoders.h"
 #include "builder/zipwriter.h"
-#include "decode/bitinput.h"
-#include "decode/crc.h"
 #include "decode/decoders.h"
-#include "extract/records.h"
-#include "extract/state.h"
-#include "extract/unwind.h"
-#include "platform/host.h"
+#include "decode/memory/memory_stream.h"
+#include "decode/unwind.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -93,25 +89,9 @@ Bytes Encode(const Method& m, const Bytes& data) {
 }
 
 // One decode by our decoder of the method; false unless it ended complete with the right CRC.
-bool OursOnce(const CentralEntry& entry) {
-  state = ExtractorState{};
-  state.archiveFile = CreateFileA("C:\\stream.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  state.outputFile = CreateFileA("N:\\null", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (state.archiveFile == INVALID_HANDLE_VALUE || state.outputFile == INVALID_HANDLE_VALUE) return false;
-  state.writingEntry = 1;
-  int code = SetUnwindPoint();
-  if (code == 0) {
-    BeginInput(&entry);
-    CrcReset();
-    if (entry.method == 1) Unshrink(&entry);
-    if (entry.method == 6) Explode(&entry);
-    Unreduce(&entry);
-  }
-  state.writingEntry = 0;
-  CloseHandle(state.archiveFile);
-  CloseHandle(state.outputFile);
-  return code == UnwindDone && CrcResult() == entry.crc;
+bool OursOnce(const Bytes& stream, const DecodeJob& job, uint32_t crc) {
+  memdecode::Result r = memdecode::Decode(job, stream.data(), stream.size(), nullptr);
+  return r.code == UnwindDone && r.crc == crc;
 }
 
 bool UnzipOnce(const std::string& archive) {
@@ -124,13 +104,7 @@ void Run(const std::string& name, const Bytes& data, const std::string& folder) 
   double mb = (double)data.size() / 1e6;
   for (const Method& m : Methods) {
     Bytes stream = Encode(m, data);
-    WriteAll(folder + "/stream.bin", stream);
-    CentralEntry entry{};
-    entry.method = m.method;
-    entry.flags = m.flags;
-    entry.compressedSize = (uint32_t)stream.size();
-    entry.uncompressedSize = (uint32_t)data.size();
-    entry.crc = crc;
+    DecodeJob job = {m.method, m.flags, (uint32_t)stream.size(), (uint32_t)data.size()};
 
     std::string archive = folder + "/bench.zip";
     if (m.unzipReads) {
@@ -148,7 +122,7 @@ void Run(const std::string& name, const Bytes& data, const std::string& folder) 
     double ours = 1e9, theirs = 1e9;
     for (int r = 0; r < Rounds; r++) {
       auto t = std::chrono::steady_clock::now();
-      if (!OursOnce(entry)) {
+      if (!OursOnce(stream, job, crc)) {
         std::printf("%-7s %-13s our decoder failed\n", name.c_str(), m.name);
         break;
       }
@@ -173,10 +147,6 @@ void Run(const std::string& name, const Bytes& data, const std::string& folder) 
 int main(int argc, char** argv) {
   std::string folder = (fs::temp_directory_path() / "korvalin-bench-legacy-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
-  host::Reset();
-  host::MapDrive('C', folder);
-  host::MapDrive('N', "/dev");
-  BuildCrcTable();
 
   std::printf("best of %d rounds, streams from the builder's encoders, MB/s of output\n", Rounds);
   if (argc > 1) {

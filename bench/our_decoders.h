@@ -1,16 +1,11 @@
-// Our decoders on the stand-in, entry by entry, as the extractor runs them: the compressed
-// data read from the archive file through ReadArchive, the output window flushing to the
-// null device with its CRC, progress and message pump.
+// Our decoders entry by entry, as the extractor runs them but memory to memory: the
+// compressed data from the entry's bytes in memory (LoadData), the output window's pieces
+// folded into the CRC and only counted. The decoders alone, without any file layer.
 #pragma once
-#include <string>
-
 #include "bench/archive_entries.h"
 
 namespace bench {
 
-// Maps the archive's folder and the null device as drives and opens both files; once per
-// process, before the first DecodeWithOurs.
-void OpenForOurs(const std::string& archivePath);
 // Decodes one entry; true when it ended complete with the right CRC.
 bool DecodeWithOurs(const ArchiveEntry& entry);
 

@@ -1,6 +1,6 @@
-// The extractor's own code run natively on the stand-in for the Win32 calls, over one file:
-// the scan that finds the archive (with the image's self-check) and the decoding of entries,
-// as the real stub would do them. One session at a time: the extractor's state is global.
+// The extractor's own code run natively over one file: the scan that finds the archive (with
+// the image's self-check) on the stand-in for the Win32 calls, and the decoding of entries
+// from memory, as the real stub would do them. One session at a time: the extractor's state is global.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,10 +26,12 @@ class ExtractorSession {
   // The first step of the walk: the scan from offset 0, which folds the image into the
   // self-check and, for a signed file, checks the checksum and bounds the archive.
   FrontScan ScanFront();
-  // Decodes an entry whose local header says its data starts at `dataOffset`, writing
-  // nothing; "" when it came out whole with its CRC, else what the extractor showed.
+  // Decodes an entry whose local header says its data starts at `dataOffset` with the
+  // extractor's decoders, in memory, writing nothing; "" when it came out whole with its
+  // CRC, else what the extractor would show.
   std::string Decode(const zipreader::Entry& entry, uint64_t dataOffset);
 
  private:
   std::string folder_;
+  std::string path_;
 };

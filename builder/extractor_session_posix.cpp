@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "builder/failure.h"
+#include "builder/input_file.h"
 #include "decode/crc.h"
+#include "decode/memory/memory_stream.h"
+#include "decode/unwind.h"
 #include "extract/archive.h"
-#include "extract/entry.h"
 #include "extract/imagecheck.h"
 #include "extract/records.h"
 #include "extract/state.h"
@@ -18,26 +20,6 @@
 namespace {
 
 const char* const ArchiveName = "C:\\archive";
-
-CentralEntry CentralOf(const zipreader::Entry& e) {
-  CentralEntry c{};
-  c.signature = SigCentralFlipped ^ SigFlip;
-  c.versionMadeBy = e.versionMadeBy;
-  c.versionNeeded = e.versionNeeded;
-  c.flags = e.flags;
-  c.method = e.method;
-  c.time = e.time;
-  c.date = e.date;
-  c.crc = e.crc;
-  c.compressedSize = e.compressedSize;
-  c.uncompressedSize = e.uncompressedSize;
-  c.nameLength = (uint16_t)e.name.size();
-  c.extraLength = (uint16_t)e.extra.size();
-  c.commentLength = (uint16_t)e.comment.size();
-  c.externalAttributes = e.externalAttributes;
-  c.localHeaderOffset = e.storedOffset;
-  return c;
-}
 
 // What the extractor showed since box number `from`, quoted, in UTF-8.
 std::string BoxesSince(size_t from) {
@@ -59,6 +41,7 @@ ExtractorSession::ExtractorSession(const std::string& path) {
   std::string pattern = (std::filesystem::temp_directory_path() / "mksfx-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw Failure("a temporary folder", "cannot create one");
   folder_ = pattern;
+  path_ = path;
   std::error_code error;
   std::filesystem::create_symlink(std::filesystem::absolute(path), folder_ + "/archive", error);
   host::Reset();
@@ -98,21 +81,33 @@ FrontScan ExtractorSession::ScanFront() {
 }
 
 std::string ExtractorSession::Decode(const zipreader::Entry& entry, uint64_t dataOffset) {
-  size_t boxes = host::MessageBoxes().size();
-  state.aborted = 0;
-  // As the walk does: a signed 32-bit seek from the start.
-  if (!SeekArchive((int)(uint32_t)dataOffset, SeekFromStart)) return "the extractor says " + BoxesSince(boxes);
-  // Only the CRC and the extractor's verdict count: the bytes go nowhere.
-  state.outputFile = host::OpenDiscardingFile();
-  state.writingEntry = 1;
-  state.doneBytes = 0;
-  state.totalBytes = entry.uncompressedSize;
-  CentralEntry central = CentralOf(entry);
-  int good = DecodeEntry(&central);
-  state.writingEntry = 0;
-  CloseHandle(state.outputFile);
-  state.aborted = 0;
-  if (good) return "";
-  std::string said = BoxesSince(boxes);
-  return said.empty() ? "did not decode" : "the extractor says " + said;
+  // The entry's data straight from the file into the decoders, the output only counted:
+  // no file is written. Reads stop where the stub's would, at the end of the archive (a
+  // signed file's certificate table) or of the file.
+  InputFile file(path_);
+  uint64_t limit = file.Size() < archiveEnd ? file.Size() : archiveEnd;
+  uint64_t position = dataOffset;
+  // As the walk does: a signed 32-bit seek from the start, which cannot reach 2 GiB.
+  bool reachable = dataOffset < 0x80000000u;
+  memdecode::Reader read = [&](uint8_t* buffer, size_t count) {
+    if (!reachable || count > limit || position > limit - count) return false;
+    try {
+      file.ReadAt(position, buffer, count);
+    } catch (const Failure&) {
+      return false;
+    }
+    position += count;
+    return true;
+  };
+  DecodeJob job = {entry.method, entry.flags, entry.compressedSize, entry.uncompressedSize};
+  memdecode::Result result = memdecode::Decode(job, read, nullptr);
+  const char* said;
+  if (result.code == UnwindDone && result.crc == entry.crc) return "";
+  switch (result.code) {
+    case 0: said = TEXT_UNSUPPORTED; break;
+    case UnwindEncrypted: said = TEXT_ENCRYPTED; break;
+    default: said = TEXT_ARCHIVE_DAMAGED; break;
+  }
+  std::string text = host::Cp1252ToUtf8(said);
+  return "the extractor says \"" + text + "\"";
 }

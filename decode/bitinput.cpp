@@ -1,19 +1,22 @@
 // Bit input: on-demand 8 KB reads of the entry's compressed data.
 #include "decode/bitinput.h"
 
-#include "extract/archive.h"
-#include "extract/unwind.h"
+#include "decode/stream.h"
+#include "decode/unwind.h"
 
 BitInput bitInput;
+#ifdef KORVALIN_FAST_LOOP_SWITCH
+bool fastLoopsOn = true;
+#endif
 
 const uint32_t BitMask[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F,
                               0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF,
                               0x3FFF, 0x7FFF, 0xFFFF};
 
-void BeginInput(const CentralEntry* entry) {
+void BeginInput(uint32_t compressedSize) {
   bitInput.bitPos = 0;
   bitInput.validBits = 0;
-  bitInput.compressedLeft = (int)entry->compressedSize;
+  bitInput.compressedLeft = (int)compressedSize;
   bitInput.endOfInputCode = UnwindCorrupt;
 }
 
@@ -27,7 +30,7 @@ uint32_t PeekBitsRefill(int n) {
   int r = InputBufferSize - keep;
   if (in.compressedLeft < r) r = in.compressedLeft;
   if (r > 0) {
-    ReadArchive(in.inputBuffer + keep, r);
+    ReadCompressed(in.inputBuffer + keep, r);
     in.compressedLeft -= r;
   }
   in.validBits = 8 * (keep + (r > 0 ? r : 0));
@@ -54,7 +57,7 @@ uint32_t GetBitsRefill(int n) {
   }
   if (in.compressedLeft == 0) Unwind(in.endOfInputCode);
   int r = in.compressedLeft < InputBufferSize ? in.compressedLeft : InputBufferSize;
-  ReadArchive(in.inputBuffer, r);
+  ReadCompressed(in.inputBuffer, r);
   in.compressedLeft -= r;
   in.validBits = 8 * r;
   in.bitPos = n - left;

@@ -2,7 +2,8 @@
 // the archive in blocks of up to 8 KB.
 #pragma once
 #include <stdint.h>
-#include "extract/records.h"
+
+#include "decode/word.h"
 
 constexpr int InputBufferSize = 8192;
 
@@ -17,7 +18,8 @@ struct BitInput {
 extern BitInput bitInput;
 extern const uint32_t BitMask[17];
 
-void BeginInput(const CentralEntry* entry);
+// An entry's input of `compressedSize` bytes, none read yet.
+void BeginInput(uint32_t compressedSize);
 // The refills behind GetBits and PeekBits, out of line: they run once per block.
 uint32_t GetBitsRefill(int n);
 uint32_t PeekBitsRefill(int n);
@@ -60,7 +62,7 @@ inline void SkipBits(int n) {
 // at least BitWordRefilled bits. The bits above `count` hold the stream's next bits or zeros,
 // never anything else, so or-ing in the same bytes again changes nothing.
 
-using BitWord = uintptr_t;
+using BitWord = MachineWord;
 constexpr int BitWordBits = 8 * (int)sizeof(BitWord);
 constexpr int BitWordRefilled = BitWordBits - 8;
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are loaded little-endian");
@@ -70,6 +72,14 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are loaded littl
 constexpr int BitWindowReach(int refills) {
   return (refills - 1) * ((int)sizeof(BitWord) - 1) + (int)sizeof(BitWord);
 }
+
+// A test build may turn the fast loops off, to compare them with the simple ones on the
+// same input; in every other build they are simply on.
+#ifdef KORVALIN_FAST_LOOP_SWITCH
+extern bool fastLoopsOn;
+#else
+constexpr bool fastLoopsOn = true;
+#endif
 
 struct BitWindow {
   const uint8_t* next;

@@ -4,8 +4,8 @@
 #include "decode/decoders.h"
 #include "decode/huffman.h"
 #include "decode/huffman_window.h"
+#include "decode/unwind.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
 
 constexpr int ClearedHistoryStart = 24576;
 constexpr int ExplodeLongLength = 63;  // followed by 8 more bits of length
@@ -47,7 +47,7 @@ static const HuffEntry* ReadExplodeTree(int symbolCount, int* lookupBits) {
   }
   if (filled != symbolCount) Unwind(UnwindCorrupt);
   const HuffEntry* table;
-  BuildHuffTable(lengths, symbolCount, symbolCount, nullptr, nullptr, 0, &table, lookupBits, 0, 1);
+  BuildHuffTable(lengths, symbolCount, symbolCount, nullptr, nullptr, 0, &table, lookupBits, CompleteOnly, CodesInverted);
   return table;
 }
 
@@ -60,6 +60,7 @@ static const HuffEntry* ReadExplodeTree(int symbolCount, int* lookupBits) {
 // the conditions no longer hold.
 static void FastPasses(const ExplodeCodes& c) {
   if constexpr (!ExplodeFastLoop) return;
+  if (!fastLoopsOn) return;
   const uint8_t* lastRefill = bitInput.inputBuffer + (bitInput.validBits >> 3) - PassInputBytes;
   int fill = window.windowFill;
   const int fillEnd = window.windowCapacity - MaxMatchLength;
@@ -105,15 +106,15 @@ static void FastPasses(const ExplodeCodes& c) {
   if (invalid) Unwind(UnwindCorrupt);
 }
 
-void Explode(const CentralEntry* entry) {
-  BeginOutput((int)entry->uncompressedSize, 1);
+void Explode(const DecodeJob* job) {
+  BeginOutput((int)job->uncompressedSize, 1);
   ResetHuffArena();
   // Matches may reach up to 8 KB before the first byte; they read zeros there.
   for (int i = ClearedHistoryStart; i < WindowSize; i++) window.windowBytes[i] = 0;
 
   ExplodeCodes c;
-  c.lowBits = (entry->flags & 2) ? 7 : 6;
-  const int literalsCoded = entry->flags & 4;
+  c.lowBits = (job->flags & 2) ? 7 : 6;
+  const int literalsCoded = job->flags & 4;
   c.minimum = literalsCoded ? 3 : 2;
   c.literalTable = nullptr;
   c.literalBits = 9;

@@ -3,7 +3,7 @@
 
 #include "decode/bitinput.h"
 #include "decode/tables.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 
 constexpr int MaxCodeLength = 16;
 // The largest alphabet handed to the builder: Inflate's 288 literal/length symbols.
@@ -42,7 +42,9 @@ static HuffEntry CodeEntry(int sym, int bits, int simpleCount, const uint32_t* b
 
 void BuildHuffTable(const uint8_t* lengths, int count, int simpleCount, const uint32_t* baseList,
                     const uint32_t* extraList, int listLength, const HuffEntry** table,
-                    int* lookupBits, int incompleteAllowed, int invertedCodes) {
+                    int* lookupBits, HuffCompleteness completeness, HuffCodeBits codeBits) {
+  const int incompleteAllowed = completeness == IncompleteAllowed;
+  const int invertedCodes = codeBits == CodesInverted;
   HuffArena& arena = decoderTables.huff;
   if (count > MaxSymbols) Unwind(UnwindCorrupt);
   *table = arena.slots + arena.used;
@@ -82,6 +84,9 @@ void BuildHuffTable(const uint8_t* lengths, int count, int simpleCount, const ui
   left -= codes[longest];
   if (left < 0) Unwind(UnwindCorrupt);
   if (left > 0) {
+    // Accepted in every alphabet: a single code of one bit, which leaves half the space
+    // unused. RFC 1951 allows one code for a single used symbol; its unused code decodes as
+    // invalid.
     if (!incompleteAllowed && longest != 1) Unwind(UnwindCorrupt);
     codes[longest] += left;  // fillers: the last codes, owned by no symbol
   }

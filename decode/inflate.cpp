@@ -2,12 +2,12 @@
 #include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/inflate_blocks.h"
+#include "decode/unwind.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
 
-void Inflate(const CentralEntry* entry) {
+void Inflate(const DecodeJob* job) {
   // Reaching the declared size does not end the entry: the stream says where it ends.
-  BeginOutput((int)entry->uncompressedSize, 0);
+  BeginOutput((int)job->uncompressedSize, 0);
   int final;
   do {
     final = (int)GetBits(1);

@@ -1,9 +1,9 @@
 // Inflate's coded data: literals, matches and the end-of-block code of one block.
 #include "decode/bitinput.h"
-#include "decode/inflate_blocks.h"
 #include "decode/huffman_window.h"
+#include "decode/inflate_blocks.h"
+#include "decode/unwind.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
 
 // The most that one pass of the fast loop can take and give. A pass is one match (a
 // length code of at most 15 bits with up to 5 extra bits, a distance code of at most 15
@@ -35,6 +35,7 @@ constexpr int PassInputBytes = BitWindowReach(PassRefills);
 // bitPos and windowFill back wherever it stops; a code looked up ahead is simply dropped.
 // Returns 1 after the end-of-block code, 0 when the conditions no longer hold.
 static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int litBits, int distBits) {
+  if (!fastLoopsOn) return 0;
   const uint8_t* lastRefill = bitInput.inputBuffer + (bitInput.validBits >> 3) - PassInputBytes;
   int fill = window.windowFill;
   const int fillEnd = window.windowCapacity - MaxMatchLength;

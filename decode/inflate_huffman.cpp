@@ -3,7 +3,7 @@
 #include "decode/bitinput.h"
 #include "decode/inflate_blocks.h"
 #include "decode/inflate_tables.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 
 constexpr int MaxLiteralCodes = 288;
 constexpr int MaxDistanceCodes = 32;
@@ -12,14 +12,17 @@ static void BuildLiteralTable(const uint8_t* lengths, int count, int lookupBits,
                               const HuffEntry** table, int* bits) {
   *bits = lookupBits;
   BuildHuffTable(lengths, count, LengthSymbolsFirst, LengthBase, LengthExtra, LengthListLength,
-                 table, bits, 0, 0);
+                 table, bits, CompleteOnly, CodesAsSent);
 }
 
 static void BuildDistanceTable(const uint8_t* lengths, int count, int lookupBits,
                                const HuffEntry** table, int* bits) {
   *bits = lookupBits;
+  // Accepted incomplete: a block with one distance code (or none) describes it with a set
+  // that leaves codes unused, which deflate allows and encoders write; a stream that sends
+  // an unused code is damaged and ends at that code.
   BuildHuffTable(lengths, count, 0, DistanceBase, DistanceExtra, DistanceListLength, table, bits,
-                 1, 0);
+                 IncompleteAllowed, CodesAsSent);
 }
 
 void InflateFixed() {
@@ -50,11 +53,15 @@ void InflateDynamic() {
   ResetHuffArena();
   const HuffEntry* lengthTable;
   int lengthBits = 7;
-  BuildHuffTable(codeLengthLengths, 19, 19, nullptr, nullptr, 0, &lengthTable, &lengthBits, 0, 0);
+  BuildHuffTable(codeLengthLengths, 19, 19, nullptr, nullptr, 0, &lengthTable, &lengthBits, CompleteOnly,
+                 CodesAsSent);
 
   // Literal/length and distance lengths form one sequence; repeats may cross between them.
   uint8_t lengths[MaxLiteralCodes + MaxDistanceCodes];
   int total = nl + nd;
+  // Accepted: a repeat code (16) before any length repeats a length of 0. RFC 1951 gives
+  // such a repeat no meaning and zlib refuses it; zeros are what code 17 would say, and
+  // nothing is read from outside the sequence.
   int last = 0;
   for (int i = 0; i < total;) {
     int sym = (int)HuffDecode(lengthTable, lengthBits).value;

@@ -1,8 +1,8 @@
 // Inflate's stored blocks: whole bytes copied in runs straight out of the input buffer.
 #include "decode/bitinput.h"
 #include "decode/inflate_blocks.h"
+#include "decode/unwind.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
 
 void InflateStored() {
   GetBits((8 - (bitInput.bitPos & 7)) & 7);

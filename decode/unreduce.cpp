@@ -3,8 +3,8 @@
 #include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/tables.h"
+#include "decode/unwind.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
 
 constexpr uint8_t ReduceDle = 144;
 constexpr int FollowerSlot = sizeof(ReduceTables::followers[0]);
@@ -40,8 +40,8 @@ static_assert(FollowerIndexBits[1] == 1 && FollowerIndexBits[2] == 1 && Follower
 static_assert((1 << FollowerIndexBits[63]) <= FollowerSlot,
               "an index read for the largest set stays inside its 64-byte slot");
 
-void Unreduce(const CentralEntry* entry) {
-  BeginOutput((int)entry->uncompressedSize, 1);
+void Unreduce(const DecodeJob* job) {
+  BeginOutput((int)job->uncompressedSize, 1);
   // References may reach before the first byte; they read zeros there.
   for (int i = ClearedHistoryStart; i < WindowSize; i++) window.windowBytes[i] = 0;
 
@@ -52,7 +52,7 @@ void Unreduce(const CentralEntry* entry) {
     for (int i = 0; i < n; i++) t.followers[v][i] = (uint8_t)GetBits(8);
   }
 
-  const int factor = entry->method - 1;
+  const int factor = job->method - 1;
   const int lengthMask = 255 >> factor;
   int lastByte = 0;
   int expandState = 0;

@@ -3,8 +3,8 @@
 #include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/tables.h"
+#include "decode/unwind.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
 
 constexpr int ShrinkControlCode = 256;
 constexpr int ShrinkFirstFree = 257;
@@ -15,7 +15,7 @@ constexpr int ShrinkStackSize = sizeof(ShrinkTables::stack);
 // Strings end a word before the stack does, so that a word read at a string's first byte
 // stays in the stack. That leaves room for every walk that ends, since such a walk meets no
 // code twice; only a walk round a loop of damaged data fills the stack.
-constexpr int ShrinkStringEnd = ShrinkStackSize - (int)sizeof(uintptr_t);
+constexpr int ShrinkStringEnd = ShrinkStackSize - (int)sizeof(MachineWord);
 
 static_assert(sizeof(ShrinkTables::prefix) / sizeof(uint16_t) == ShrinkCodeCount + 1,
               "one prefix per code plus the free marker");
@@ -50,8 +50,8 @@ static int PartialClear(ShrinkTables& t, int nextFree) {
   return NextFreeFrom(t.prefix, ShrinkFirstFree);
 }
 
-void Unshrink(const CentralEntry* entry) {
-  BeginOutput((int)entry->uncompressedSize, 1);
+void Unshrink(const DecodeJob* job) {
+  BeginOutput((int)job->uncompressedSize, 1);
   ShrinkTables& t = decoderTables.shrink;
   for (int c = 0; c < 256; c++) t.suffix[c] = (uint8_t)c;
   for (int c = ShrinkFirstFree; c <= ShrinkCodeCount; c++) t.prefix[c] = ShrinkFree;

@@ -3,18 +3,14 @@
 
 #include "decode/bitinput.h"
 #include "decode/crc.h"
-#include "extract/state.h"
-#include "extract/unwind.h"
-#include "ui/progress.h"
+#include "decode/stream.h"
+#include "decode/unwind.h"
 
 OutputWindow window;
 
-void WriteOutput(const uint8_t* bytes, int count) {
-  DWORD written = 0;
-  if (!WriteFile(state.outputFile, bytes, (DWORD)count, &written, nullptr) ||
-      written != (DWORD)count) {
-    Unwind(UnwindWriteFailed);
-  }
+void FlushOutput(const uint8_t* bytes, int count) {
+  CrcFold(bytes, count);
+  WriteDecoded(bytes, count);
 }
 
 void CheckInputEnd() {
@@ -31,15 +27,7 @@ void BeginOutput(int size, int strictEnd) {
   if (strictEnd && size == 0) CheckInputEnd();
 }
 
-static void FlushWindow() {
-  int n = window.windowCapacity;
-  CrcFold(window.windowBytes, n);
-  WriteOutput(window.windowBytes, n);
-  // Counted modulo 2^32 like the sizes: past 2 GiB of output a signed sum would overflow.
-  state.doneBytes = (int)((uint32_t)state.doneBytes + (uint32_t)n);
-  UpdateProgress();
-  PumpMessages();
-}
+static void FlushWindow() { FlushOutput(window.windowBytes, window.windowCapacity); }
 
 void PutBytes(const uint8_t* source, int count) {
   while (count > 0) {

@@ -1,7 +1,9 @@
-// The 32 KB output ring: back references read from it, full segments go to the file
-// with their CRC, progress and a pass of the message pump.
+// The 32 KB output ring: back references read from it, and each full segment is folded
+// into the CRC and handed on through WriteDecoded.
 #pragma once
 #include <stdint.h>
+
+#include "decode/word.h"
 
 constexpr int WindowSize = 32768;
 
@@ -18,7 +20,9 @@ extern OutputWindow window;
 void BeginOutput(int size, int strictEnd);
 void PutBytes(const uint8_t* source, int count);
 void CopyMatch(int distance, int length);
-void WriteOutput(const uint8_t* bytes, int count);
+// The one way out for finished output: its CRC, then WriteDecoded. Used by the ring's flush
+// and by stored entries, which pass through the ring without a history.
+void FlushOutput(const uint8_t* bytes, int count);
 void CheckInputEnd();
 
 // Copies `count` bytes forward with the result of a copy one byte at a time, also when the
@@ -27,7 +31,7 @@ void CheckInputEnd();
 // the rest. Anything closer goes byte by byte, except a repeat of the byte just before the
 // target (distance 1), which is written in words of that byte.
 inline void CopyForward(uint8_t* target, const uint8_t* source, int count) {
-  using Word = uintptr_t;
+  using Word = MachineWord;
   constexpr int W = (int)sizeof(Word);
   uintptr_t ahead = (uintptr_t)target - (uintptr_t)source;
   uintptr_t behind = (uintptr_t)source - (uintptr_t)target;
@@ -67,7 +71,7 @@ void CopyFromRing(uint8_t* target, int start, int length);
 
 // A two-word block of ones and then one of zeros: the two words that start n bytes before
 // the zeros have ones in their first n bytes, for n from 1 to MatchBlock.
-constexpr int MatchBlock = 2 * (int)sizeof(uintptr_t);
+constexpr int MatchBlock = 2 * (int)sizeof(MachineWord);
 struct MatchMaskTable {
   uint8_t bytes[2 * MatchBlock];
 };
@@ -86,7 +90,7 @@ inline constexpr MatchMaskTable MatchMasks = MakeMatchMasks();
 // keep their values, and a longer one goes in whole words. Anything else takes the general
 // way.
 inline void CopyMatchInSegment(uint8_t* target, int distance, int length) {
-  using Word = uintptr_t;
+  using Word = MachineWord;
   constexpr int W = (int)sizeof(Word);
   uint8_t* ring = window.windowBytes;
   int start = ((int)(target - ring) - distance) & (WindowSize - 1);
@@ -138,7 +142,7 @@ inline void PutRun(const uint8_t* source, int count) {
 // run of up to a word is merged into the word at the target, whose other bytes keep their
 // values, while it fits before the segment's end and the word inside the ring.
 inline void PutRunFromWord(const uint8_t* source, int count) {
-  using Word = uintptr_t;
+  using Word = MachineWord;
   constexpr int W = (int)sizeof(Word);
   int f = window.windowFill;
   if (count <= W && f + count < window.windowCapacity && f <= WindowSize - W) {

@@ -1,10 +1,10 @@
 // Reads, seeks and the signature scan over the program's own file.
 #include "extract/archive.h"
 
+#include "decode/unwind.h"
 #include "extract/imagecheck.h"
 #include "extract/state.h"
 #include "extract/texts.h"
-#include "extract/unwind.h"
 
 uint32_t archiveEnd = 0xFFFFFFFFu;
 // The position of archiveFile as our own reads and seeks moved it: the bound above is

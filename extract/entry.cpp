@@ -1,65 +1,23 @@
 // One file entry: folders, the replace question, the file, its decoding and its end.
 #include "extract/entry.h"
 
-#include "decode/bitinput.h"
 #include "decode/crc.h"
 #include "decode/decoders.h"
-#include "decode/window.h"
-#include "extract/archive.h"
+#include "decode/unwind.h"
 #include "extract/names.h"
 #include "extract/state.h"
 #include "extract/texts.h"
-#include "extract/unwind.h"
 #include "ui/progress.h"
 
 // What an entry gets when its DOS date is not a date: 1980-01-01 00:00 local time, the
 // first moment DOS times can express.
 static const FILETIME DosEpoch = {0xE1D58000u, 0x01A8E79Fu};
 
-// doneBytes counts modulo 2^32 like the sizes it sums: an archive may declare more than
-// 2 GiB in all, and a signed sum would overflow.
-static int Advanced(int done, uint32_t count) { return (int)((uint32_t)done + count); }
-
-void CopyStored(const CentralEntry* entry) {
-  if (entry->compressedSize != entry->uncompressedSize) Unwind(UnwindCorrupt);
-  int n = (int)entry->uncompressedSize;
-  while (n > 0) {
-    int k = n < WindowSize ? n : WindowSize;
-    ReadArchive(window.windowBytes, k);
-    CrcFold(window.windowBytes, k);
-    WriteOutput(window.windowBytes, k);
-    state.doneBytes = Advanced(state.doneBytes, (uint32_t)k);
-    UpdateProgress();
-    PumpMessages();
-    n -= k;
-  }
-  Unwind(UnwindDone);
-}
-
-static void Dispatch(const CentralEntry* entry) {
-  switch (entry->method) {
-    case 0: CopyStored(entry);
-    case 1: Unshrink(entry);
-    case 2:
-    case 3:
-    case 4:
-    case 5: Unreduce(entry);
-    case 6: Explode(entry);
-    case 8: Inflate(entry);
-    default: return;
-  }
-}
-
 int DecodeEntry(const CentralEntry* entry) {
   int code = SetUnwindPoint();
   if (code == 0) {
-    BeginInput(entry);
-    int compressed = (int)entry->compressedSize;
-    int uncompressed = (int)entry->uncompressedSize;
-    if (entry->flags & 1) Unwind(compressed < 12 || uncompressed < 0 ? UnwindCorrupt : UnwindEncrypted);
-    if (compressed < 0 || uncompressed < 0) Unwind(UnwindCorrupt);
-    CrcReset();
-    Dispatch(entry);
+    DecodeJob job = {entry->method, entry->flags, entry->compressedSize, entry->uncompressedSize};
+    DecodeMethod(&job);
     ErrorBox(TEXT_UNSUPPORTED);
     return 0;
   }
@@ -112,18 +70,18 @@ static int AskReplace(const char* path, DWORD attributes) {
 }
 
 void ExtractEntry(char* path, const CentralEntry* entry) {
-  int base = state.doneBytes;
+  DWORD base = state.doneBytes;
   // A path too long for Windows is refused before any of its folders exists, and quietly,
   // like any file that cannot be created.
   if (TextLength(path) >= FilePathLimit) {
     state.aborted = 1;
-  } else if (EnsureDirectories(path, 1, 0)) {
+  } else if (EnsureDirectories(path, EnsureFileFolders)) {
     DWORD attributes = GetFileAttributesA(path);
     int create = 1, replaced = 0;
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       int answer = AskReplace(path, attributes);
       if (answer == 0) {
-        state.doneBytes = Advanced(state.doneBytes, entry->uncompressedSize);
+        state.doneBytes += entry->uncompressedSize;
         UpdateProgress();
         return;
       }
@@ -148,7 +106,7 @@ void ExtractEntry(char* path, const CentralEntry* entry) {
           state.aborted = 1;
           CloseHandle(state.outputFile);
         } else if (!CloseHandle(state.outputFile) ||
-                   !SetFileAttributesA(path, entry->externalAttributes & 0x27)) {
+                   !SetFileAttributesA(path, entry->externalAttributes & AttributesKept)) {
           ErrorBox(TEXT_WRITE_FAILED);
           state.aborted = 1;
         }
@@ -157,5 +115,5 @@ void ExtractEntry(char* path, const CentralEntry* entry) {
       }
     }
   }
-  state.doneBytes = Advanced(base, entry->uncompressedSize);
+  state.doneBytes = base + entry->uncompressedSize;
 }

@@ -4,4 +4,3 @@
 
 void ExtractEntry(char* path, const CentralEntry* entry);
 int DecodeEntry(const CentralEntry* entry);
-[[noreturn]] void CopyStored(const CentralEntry* entry);

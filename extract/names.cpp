@@ -87,7 +87,9 @@ char* BuildEntryPath(const char* name, int length) {
   return path;
 }
 
-int EnsureDirectories(char* path, int isFile, int probe) {
+int EnsureDirectories(char* path, EnsureMode mode) {
+  const int isFile = mode & EnsureFileFolders;
+  const int probe = mode & ProbeFolder;
   int length = TextLength(path);
   // The deepest folder to create: the path itself, or for a file everything before its
   // name. Windows refuses a folder path with no room left for an 8.3 name behind it, and

@@ -4,7 +4,15 @@
 char* BuildEntryPath(const char* name, int length);
 int CleanComponent(const char* source, int length, char* target);
 int IsNameChar(unsigned char byte);
-int EnsureDirectories(char* path, int isFile, int probe);
+// What EnsureDirectories makes of a path.
+enum EnsureMode {
+  EnsureFolder = 0,       // the path is a folder: it and every folder above it
+  EnsureFileFolders = 1,  // the path is a file: every folder above it, not the file
+  ProbeFolder = 2,        // enter the deepest folder of the path that exists, create nothing
+};
+// Returns 1 when the folders exist (or, probing, always), 0 after a reported failure. The
+// path is changed while it works and restored before it returns.
+int EnsureDirectories(char* path, EnsureMode mode);
 
 // Paths of this many characters or more are never handed to a file call: Windows' ANSI
 // calls take at most MAX_PATH - 1, and a folder must leave room for an 8.3 name behind it.

@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "decode/job.h"  // the flag bits the decoders read: FlagEncrypted
+
 // Signatures are compared with their lowest bit flipped, so the plain values never
 // appear in the program image (the archive scan would stop at them).
 constexpr uint32_t SigFlip = 1;
@@ -67,10 +69,37 @@ struct EndRecord {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(LocalHeader) == 30, "local header is 30 bytes on disk");
-static_assert(sizeof(CentralEntry) == 46, "central header is 46 bytes on disk");
+// The sizes on disk, and what follows a signature that has been read on its own.
+constexpr int SignatureSize = 4;
+constexpr int LocalHeaderSize = 30;
+constexpr int CentralEntrySize = 46;
+constexpr int EndRecordSize = 22;
+constexpr int LocalHeaderRest = LocalHeaderSize - SignatureSize;
+constexpr int CentralEntryRest = CentralEntrySize - SignatureSize;
+// A data descriptor: CRC, compressed and uncompressed size, with or without a signature
+// before them.
+constexpr int DescriptorFieldsSize = 12;
+constexpr int DescriptorSize = DescriptorFieldsSize + SignatureSize;
+
+// General-purpose flag bits (FlagEncrypted, bit 0, is the decoders' own).
+constexpr int FlagDescriptor = 8;  // the sizes and the CRC follow the data
+static_assert(FlagEncrypted == 1, "bit 0 marks an encrypted entry");
+
+// External attributes (their low byte is the DOS attribute byte when the host is DOS-like).
+constexpr uint32_t AttributeVolumeLabel = 0x08;
+// What an extracted file or folder keeps: read-only, hidden, system and archive.
+constexpr uint32_t AttributesKept = 0x27;
+// The host system in the high byte of versionMadeBy whose attribute bytes are DOS ones.
+constexpr int HostMsDos = 0;
+constexpr int HostNtfs = 11;
+
+static_assert(sizeof(LocalHeader) == LocalHeaderSize, "local header is 30 bytes on disk");
+static_assert(sizeof(CentralEntry) == CentralEntrySize, "central header is 46 bytes on disk");
 static_assert(__builtin_offsetof(LocalHeader, crc) == 14, "descriptor fields land at 14");
 static_assert(__builtin_offsetof(CentralEntry, externalAttributes) == 38, "attributes at 38");
 static_assert(__builtin_offsetof(CentralEntry, localHeaderOffset) == 42, "offset at 42");
-static_assert(sizeof(EndRecord) == 22, "end record is 22 bytes on disk");
+static_assert(sizeof(EndRecord) == EndRecordSize, "end record is 22 bytes on disk");
+static_assert(__builtin_offsetof(LocalHeader, uncompressedSize) + 4 - __builtin_offsetof(LocalHeader, crc) ==
+                  DescriptorFieldsSize,
+              "a descriptor's fields are the local header's CRC and sizes");
 static_assert(__builtin_offsetof(EndRecord, centralOffset) == 16, "directory offset at 16");

@@ -13,8 +13,10 @@ struct ExtractorState {
   char destPath[MAX_PATH + 1];
   int destPathLength;   // trailing backslash included
   char* setupPath;      // first SETUP.EXE written or kept, from AllocBlock
+  // Both sums run modulo 2^32 like the sizes they add up: an archive may declare more than
+  // 4 GiB in all, and the bar only compares the two.
   DWORD totalBytes;     // survey sum of uncompressed sizes
-  int doneBytes;
+  DWORD doneBytes;      // output written, and the declared sizes of entries passed over
 };
 
 extern ExtractorState state;

@@ -46,7 +46,7 @@ static int RecordSurveyed(uint32_t offset, uint32_t uncompressedSize) {
   if (offset & UsedFlag) return 1;
   if (surveyedCount == surveyedRoom) {
     int room = surveyedRoom ? surveyedRoom * 2 : 256;
-    // Local headers take 30 bytes each, so a file below 4 GiB never needs this many.
+    // Local headers take LocalHeaderSize bytes each, so a file below 4 GiB never needs this many.
     if (room > (1 << 27)) return Damaged();
     SurveyedEntry* grown = (SurveyedEntry*)AllocBlock(room * (int)sizeof(SurveyedEntry));
     if (!grown) return 0;
@@ -84,12 +84,13 @@ static int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
     if (SignatureIs(*signature, SigLocalFlipped)) {
       uint32_t headerOffset = *recordOffset;
       local.signature = *signature;
-      if (!ReadArchive((char*)&local + 4, 26)) return 0;
+      if (!ReadArchive((char*)&local + SignatureSize, LocalHeaderRest)) return 0;
       uint32_t skip = (uint32_t)local.nameLength + local.extraLength;
       // With bit 3 the data's length is found by the search below, so a writer that also
       // put the sizes into the local header must not move the record offset twice.
-      if (!Advance(recordOffset, 30 + (uint64_t)skip + ((local.flags & 8) ? 0 : local.compressedSize))) return 0;
-      if (!(local.flags & 8)) {
+      uint64_t data = (local.flags & FlagDescriptor) ? 0 : local.compressedSize;
+      if (!Advance(recordOffset, LocalHeaderSize + (uint64_t)skip + data)) return 0;
+      if (!(local.flags & FlagDescriptor)) {
         // To the byte after the data. Absolute: the relative distance would not fit 31 bits
         // for a large size, and no offset at 2 GiB or beyond can be reached anyway.
         if (!SeekArchive((int)*recordOffset, SeekFromStart)) return 0;
@@ -102,36 +103,38 @@ static int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
           int d = FindSignature(*recordOffset + covered, KindCentral, KindLocal, TEXT_NO_DESCRIPTOR);
           if (d < 0) return 0;
           covered += (uint32_t)d;
-          if (!SeekArchive(-12, SeekFromCurrent)) return 0;
-          if (!ReadArchive(&local.crc, 12)) return 0;
-          if (local.compressedSize == covered - 12 || local.compressedSize == covered - 16) break;
-          if (!SeekArchive(4, SeekFromCurrent)) return 0;
-          covered += 4;
+          if (!SeekArchive(-DescriptorFieldsSize, SeekFromCurrent)) return 0;
+          if (!ReadArchive(&local.crc, DescriptorFieldsSize)) return 0;
+          if (local.compressedSize == covered - DescriptorFieldsSize || local.compressedSize == covered - DescriptorSize) {
+            break;
+          }
+          if (!SeekArchive(SignatureSize, SeekFromCurrent)) return 0;
+          covered += SignatureSize;
         }
         *recordOffset += covered;
       }
       state.totalBytes += local.uncompressedSize;
       surveyTotal += local.uncompressedSize;
       if (!RecordSurveyed(headerOffset, local.uncompressedSize)) return 0;
-      if (!ReadArchive(signature, 4)) return 0;
+      if (!ReadArchive(signature, SignatureSize)) return 0;
       continue;
     }
     if (SignatureIs(*signature, SigCentralFlipped) || SignatureIs(*signature, SigEndFlipped)) {
       centralStart = *recordOffset;
       return 1;
     }
-    if (!SeekArchive(-4, SeekFromCurrent)) return 0;
+    if (!SeekArchive(-SignatureSize, SeekFromCurrent)) return 0;
     int d = FindSignature(*recordOffset, KindCentral, KindLocal, TEXT_NO_FILE_HEADER);
     if (d < 0) return 0;
     *recordOffset += (uint32_t)d;
-    if (!ReadArchive(signature, 4)) return 0;
+    if (!ReadArchive(signature, SignatureSize)) return 0;
   }
 }
 
 // Warns when the destination's drive has less free space than the survey found.
 static void CheckFreeSpace() {
   state.destPath[state.destPathLength - 1] = 0;
-  EnsureDirectories(state.destPath, 0, 1);
+  EnsureDirectories(state.destPath, ProbeFolder);
   state.destPath[state.destPathLength - 1] = '\\';
   DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
   if (!GetDiskFreeSpaceA(nullptr, &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters) ||
@@ -171,10 +174,10 @@ static int TakeLocalHeader(const CentralEntry* central) {
     return Damaged();
   }
   LocalHeader local;
-  if (!SeekArchive((int)offset, SeekFromStart) || !ReadArchive(&local, 30)) return 0;
+  if (!SeekArchive((int)offset, SeekFromStart) || !ReadArchive(&local, LocalHeaderSize)) return 0;
   if (!SignatureIs(local.signature, SigLocalFlipped)) return Damaged();
   uint32_t regionEnd = index + 1 < surveyedCount ? surveyed[index + 1].offset & ~UsedFlag : centralStart;
-  uint64_t dataStart = (uint64_t)offset + 30 + local.nameLength + local.extraLength;
+  uint64_t dataStart = (uint64_t)offset + LocalHeaderSize + local.nameLength + local.extraLength;
   if (dataStart + central->compressedSize > regionEnd) return Damaged();
   if (!SeekArchive((int)local.nameLength + local.extraLength, SeekFromCurrent)) return 0;
   surveyed[index].offset |= UsedFlag;
@@ -201,8 +204,9 @@ static int HandleEntry(CentralEntry* central) {
   if (nameLength > 0 && name[nameLength - 1] == '/') {
     ShowEntryLabel(path);
     // Whatever stands in the way of a folder that could not be made keeps its attributes.
-    if (EnsureDirectories(path, 0, 0)) SetFileAttributesA(path, central->externalAttributes & 0x27);
-  } else if ((central->externalAttributes & 8) && (host == 0 || host == 11) && central->compressedSize == 0) {
+    if (EnsureDirectories(path, EnsureFolder)) SetFileAttributesA(path, central->externalAttributes & AttributesKept);
+  } else if ((central->externalAttributes & AttributeVolumeLabel) && (host == HostMsDos || host == HostNtfs) &&
+             central->compressedSize == 0) {
     // A volume label: nothing to create.
   } else if (TakeLocalHeader(central)) {
     ShowEntryLabel(path);
@@ -231,7 +235,7 @@ static uint32_t CentralPass(uint32_t* signature, uint32_t* recordOffset) {
     if (!PumpMessages()) return handled;
     if (!SignatureIs(*signature, SigCentralFlipped)) return handled;
     central.signature = *signature;
-    if (!ReadArchive((char*)&central + 4, 42)) return handled;
+    if (!ReadArchive((char*)&central + SignatureSize, CentralEntryRest)) return handled;
     handled++;
     if (!HandleEntry(&central)) return handled;
     if (state.aborted) {
@@ -244,8 +248,8 @@ static uint32_t CentralPass(uint32_t* signature, uint32_t* recordOffset) {
       state.aborted = 0;
       UpdateProgress();
     }
-    if (!Advance(recordOffset, 46 + (uint64_t)central.nameLength + central.extraLength + central.commentLength) ||
-        !SeekArchive((int)*recordOffset, SeekFromStart) || !ReadArchive(signature, 4)) {
+    if (!Advance(recordOffset, CentralEntrySize + (uint64_t)central.nameLength + central.extraLength + central.commentLength) ||
+        !SeekArchive((int)*recordOffset, SeekFromStart) || !ReadArchive(signature, SignatureSize)) {
       return handled;
     }
   }
@@ -274,17 +278,17 @@ static int EndSignatureFollows(uint32_t from) {
 static void CheckEndRecord(uint32_t recordOffset, uint32_t handled) {
   EndRecord end;
   // A signed file's certificate table must not overlap the archive it vouches for.
-  if ((uint64_t)recordOffset + sizeof end > archiveEnd) {
+  if ((uint64_t)recordOffset + EndRecordSize > archiveEnd) {
     ErrorBox(TEXT_IMAGE_DAMAGED);
     state.aborted = 1;
     return;
   }
-  if (!ReadArchive((char*)&end + 4, (int)sizeof end - 4)) return;
+  if (!ReadArchive((char*)&end + SignatureSize, EndRecordSize - SignatureSize)) return;
   uint32_t count = handled & 0xFFFF;
   if (end.entriesHere != count || end.entriesTotal != count || end.centralOffset != centralStart ||
       end.centralSize != recordOffset - centralStart ||
-      (uint64_t)recordOffset + sizeof end + end.commentLength > ArchiveLimit() ||
-      EndSignatureFollows(recordOffset + sizeof end)) {
+      (uint64_t)recordOffset + EndRecordSize + end.commentLength > ArchiveLimit() ||
+      EndSignatureFollows(recordOffset + EndRecordSize)) {
     if (!state.aborted) Damaged();
   }
 }
@@ -316,7 +320,7 @@ void WalkArchive() {
     BeginArchive();
     uint32_t signature = 0;
     int found = FindSignature(0, KindLocal, KindEnd, TEXT_NO_ARCHIVE);
-    if (found >= 0 && ReadArchive(&signature, 4)) {
+    if (found >= 0 && ReadArchive(&signature, SignatureSize)) {
       uint32_t recordOffset = (uint32_t)found;
       if (SurveyPass(&signature, &recordOffset) && !state.aborted) {
         CheckFreeSpace();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "decode/decoders.h"
+#include "decode/unwind.h"
 #include "decode/window.h"
-#include "extract/unwind.h"
 #include "fuzz/invariant.h"
 #include "fuzz/targets.h"
 #include "platform/host.h"
@@ -59,7 +59,7 @@ uint64_t OutputBound(uint16_t method, size_t streamBytes) {
 }
 
 decodetest::RawOutcome DecodeOnce(const Case& c, uint32_t declared, uint16_t method, uint16_t flags,
-                                  void (*decoder)(const CentralEntry*)) {
+                                  void (*decoder)(const DecodeJob*)) {
   // The ring starts as zeros every time: a reference before the first byte then reads the
   // same in every run, not what the previous input left there.
   std::memset(window.windowBytes, 0, sizeof window.windowBytes);
@@ -68,7 +68,7 @@ decodetest::RawOutcome DecodeOnce(const Case& c, uint32_t declared, uint16_t met
 }
 
 decodetest::RawOutcome Decode(const Case& c, uint16_t method, uint16_t flags,
-                              void (*decoder)(const CentralEntry*)) {
+                              void (*decoder)(const DecodeJob*)) {
   decodetest::RawOutcome out = DecodeOnce(c, c.declared, method, flags, decoder);
   std::string what = "method " + std::to_string(method) + ", declared " + std::to_string(c.declared) +
                      ", produced " + std::to_string(out.output.size()) + ", code " + std::to_string(out.code);

@@ -3,9 +3,9 @@
 
 #include <stdint.h>
 
+#include "decode/unwind.h"
 #include "extract/state.h"
 #include "extract/texts.h"
-#include "extract/unwind.h"
 #include "ui/resource_ids.h"
 #include "ui/centre.h"
 
@@ -43,7 +43,7 @@ void ShowProgressNow() {
 }
 
 void UpdateProgress() {
-  pendingPosition = ProgressPosition(state.doneBytes, (int)state.totalBytes);
+  pendingPosition = ProgressPosition((int)state.doneBytes, (int)state.totalBytes);
   barPending = 1;
   if (pendingPosition == 1000 || IntervalPassed(GetTickCount())) ShowProgressNow();
 }

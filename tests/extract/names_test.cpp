@@ -111,7 +111,7 @@ class Directories : public DriveTest {
   int Ensure(const char* path, int isFile, int probe) {
     char buffer[300];
     std::strcpy(buffer, path);
-    int result = EnsureDirectories(buffer, isFile, probe);
+    int result = EnsureDirectories(buffer, probe ? ProbeFolder : isFile ? EnsureFileFolders : EnsureFolder);
     EXPECT_STREQ(buffer, path) << "the path is restored";
     return result;
   }
@@ -169,7 +169,7 @@ TEST_F(Directories, FolderPathsTooLongForWindowsAreRefusedBeforeAnything) {
     state.aborted = 0;
     char buffer[300];
     std::strcpy(buffer, r.path.c_str());
-    EXPECT_EQ(EnsureDirectories(buffer, r.isFile, 0), 0) << r.path;
+    EXPECT_EQ(EnsureDirectories(buffer, r.isFile ? EnsureFileFolders : EnsureFolder), 0) << r.path;
     EXPECT_EQ(r.path, buffer);
     EXPECT_EQ(state.aborted, 1);
   }

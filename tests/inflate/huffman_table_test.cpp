@@ -10,7 +10,7 @@
 #include "decode/huffman.h"
 #include "decode/inflate_tables.h"
 #include "decode/tables.h"
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 #include "tests/inflate/deflate_bits.h"
 #include "tests/support/decode_harness.h"
 
@@ -36,7 +36,7 @@ Built Build(const std::vector<int>& lengths, int simpleCount, Lists lists, int l
     const uint32_t* extra = lists == LengthLists ? LengthExtra : lists == DistanceLists ? DistanceExtra : nullptr;
     int listLength = lists == LengthLists ? LengthListLength : lists == DistanceLists ? DistanceListLength : 0;
     BuildHuffTable(l.data(), (int)l.size(), simpleCount, base, extra, listLength, &b.table, &b.lookupBits,
-                   incompleteAllowed, invertedCodes);
+                   (HuffCompleteness)incompleteAllowed, (HuffCodeBits)invertedCodes);
   });
   b.slots = decoderTables.huff.used;
   return b;
@@ -58,7 +58,7 @@ HuffEntry Walk(const HuffEntry* table, int lookupBits, uint32_t code, int length
 }
 
 // Bits consumed since the entry's first, whatever refills moved in the buffer.
-int StreamPosition(const CentralEntry* entry) {
+int StreamPosition(const DecodeJob* entry) {
   return ((int)entry->compressedSize - bitInput.compressedLeft) * 8 - bitInput.validBits + bitInput.bitPos;
 }
 
@@ -195,12 +195,13 @@ void CheckDecodes(const std::vector<int>& lengths, int lookupAsked, int incomple
   std::vector<uint8_t> stream = bits.Bytes();
   std::vector<int> got, consumed;
   int count = (int)lengths.size();
-  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(6, (uint32_t)stream.size(), 0, 0), [&](const CentralEntry* entry) {
+  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(6, (uint32_t)stream.size(), 0, 0), [&](const DecodeJob* entry) {
     std::vector<uint8_t> l(lengths.begin(), lengths.end());
     const HuffEntry* table;
     int lookupBits = lookupAsked;
     ResetHuffArena();
-    BuildHuffTable(l.data(), count, count, nullptr, nullptr, 0, &table, &lookupBits, incomplete, inverted);
+    BuildHuffTable(l.data(), count, count, nullptr, nullptr, 0, &table, &lookupBits, (HuffCompleteness)incomplete,
+                   (HuffCodeBits)inverted);
     for (size_t i = 0; i < sent.size(); i++) {
       int before = StreamPosition(entry);
       HuffEntry e = HuffDecode(table, lookupBits);
@@ -251,13 +252,13 @@ TEST(HuffTable, FillerCodeUnwinds) {
   bits.Code(0b0, 1).Code(0b10, 2).Code(0b111, 3);
   std::vector<uint8_t> stream = bits.Bytes();
   int decoded = 0, posAtFiller = -1;
-  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(8, (uint32_t)stream.size(), 0, 0), [&](const CentralEntry* entry) {
+  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(8, (uint32_t)stream.size(), 0, 0), [&](const DecodeJob* entry) {
     uint8_t l[2] = {1, 2};
     uint32_t base[2] = {0, 0}, extra[2] = {0, 0};
     const HuffEntry* table;
     int lookupBits = 2;
     ResetHuffArena();
-    BuildHuffTable(l, 2, 0, base, extra, 2, &table, &lookupBits, 1, 0);
+    BuildHuffTable(l, 2, 0, base, extra, 2, &table, &lookupBits, IncompleteAllowed, CodesAsSent);
     HuffDecode(table, lookupBits);
     HuffDecode(table, lookupBits);
     decoded = 2;
@@ -275,12 +276,12 @@ TEST(HuffTable, FillerCodeUnwinds) {
 TEST(HuffTable, EmptyTableConsumesNothing) {
   HuffEntry e{};
   int pos = -1;
-  auto run = decodetest::RunDecoder({}, decodetest::MakeEntry(8, 0, 0, 0), [&](const CentralEntry* entry) {
+  auto run = decodetest::RunDecoder({}, decodetest::MakeEntry(8, 0, 0, 0), [&](const DecodeJob* entry) {
     uint8_t l[3] = {0, 0, 0};
     const HuffEntry* table;
     int lookupBits = 7;
     ResetHuffArena();
-    BuildHuffTable(l, 3, 3, nullptr, nullptr, 0, &table, &lookupBits, 0, 0);
+    BuildHuffTable(l, 3, 3, nullptr, nullptr, 0, &table, &lookupBits, CompleteOnly, CodesAsSent);
     e = HuffDecode(table, lookupBits);
     e = HuffDecode(table, lookupBits);
     pos = StreamPosition(entry);
@@ -319,7 +320,7 @@ TEST(HuffTable, ArenaNeverOverflows) {
     const HuffEntry* table;
     int code = decodetest::CatchUnwind([&] {
       BuildHuffTable(l.data(), (int)l.size(), 0, DistanceBase, DistanceExtra, DistanceListLength, &table,
-                     &lookupBits, 1, 0);
+                     &lookupBits, IncompleteAllowed, CodesAsSent);
     });
     EXPECT_EQ(code, UnwindCorrupt);
     EXPECT_LE(decoderTables.huff.used, HuffArenaSlots);

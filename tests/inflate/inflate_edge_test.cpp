@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "decode/decoders.h"
+#include "decode/unwind.h"
 #include "extract/state.h"
 #include "extract/texts.h"
-#include "extract/unwind.h"
 #include "platform/host.h"
 #include "tests/inflate/deflate_bits.h"
 #include "tests/support/decode_harness.h"

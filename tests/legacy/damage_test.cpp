@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 #include "tests/legacy/legacy_decode.h"
 #include "tests/legacy/zip_directory.h"
 

@@ -2,7 +2,7 @@
 // byte, the longest match and malformed trees.
 #include <gtest/gtest.h>
 
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 #include "tests/legacy/legacy_decode.h"
 #include "tests/legacy/stream_writer.h"
 

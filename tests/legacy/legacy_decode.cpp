@@ -15,7 +15,7 @@ decodetest::DecodeOutcome DecodeAs(uint16_t method, uint16_t flags,
 int DecoderCode(uint16_t method, uint16_t flags, const std::vector<uint8_t>& compressed,
                 uint32_t size) {
   CentralEntry entry = MakeEntry(method, (uint32_t)compressed.size(), size, 0, flags);
-  return decodetest::RunDecoder(compressed, entry, [](const CentralEntry* e) {
+  return decodetest::RunDecoder(compressed, entry, [](const DecodeJob* e) {
            if (e->method == 1) Unshrink(e);
            if (e->method == 6) Explode(e);
            Unreduce(e);

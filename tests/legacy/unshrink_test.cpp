@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 #include "tests/legacy/legacy_decode.h"
 #include "tests/legacy/stream_writer.h"
 

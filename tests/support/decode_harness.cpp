@@ -13,9 +13,9 @@
 
 #include "decode/bitinput.h"
 #include "decode/crc.h"
+#include "decode/unwind.h"
 #include "extract/entry.h"
 #include "extract/state.h"
-#include "extract/unwind.h"
 #include "platform/host.h"
 
 namespace decodetest {
@@ -119,13 +119,14 @@ int CatchUnwind(const std::function<void()>& body) {
 }
 
 RawOutcome RunDecoder(const std::vector<uint8_t>& compressed, const CentralEntry& entry,
-                      const std::function<void(const CentralEntry*)>& body) {
+                      const std::function<void(const DecodeJob*)>& body) {
   OpenFiles(compressed);
   RawOutcome outcome;
   outcome.code = CatchUnwind([&] {
-    BeginInput(&entry);
+    DecodeJob job = {entry.method, entry.flags, entry.compressedSize, entry.uncompressedSize};
+    BeginInput(job.compressedSize);
     CrcReset();
-    body(&entry);
+    body(&job);
   });
   outcome.crc = CrcResult();
   outcome.output = CloseFiles();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/job.h"
 #include "extract/records.h"
 
 namespace decodetest {
@@ -46,12 +47,12 @@ struct RawOutcome {
   uint32_t crc = 0;                 // CrcResult() after the run
 };
 
-// Below DecodeEntry: BeginInput(&entry) and CrcReset(), then `body` under an unwind point of
+// Below DecodeEntry: BeginInput and CrcReset(), then `body` with the entry's DecodeJob under an unwind point of
 // the harness's own. Nothing is shown and the CRC is not compared. `body` may be a decoder
 // (Inflate, Explode, ...) or any code that uses the bit input, the window or the Huffman
 // tables; objects with destructors must not live in the frames an unwind skips.
 RawOutcome RunDecoder(const std::vector<uint8_t>& compressed, const CentralEntry& entry,
-                      const std::function<void(const CentralEntry*)>& body);
+                      const std::function<void(const DecodeJob*)>& body);
 
 // `body` under an unwind point, without files or input: 0 when it returned, else the code.
 // For code that needs no input, such as building Huffman tables.

@@ -1,5 +1,5 @@
 // The one unwind point of the run and the jump back to it.
-#include "extract/unwind.h"
+#include "decode/unwind.h"
 
 UnwindPoint unwindPoint;
 int unwindCode;
