@@ -309,7 +309,7 @@ TEST(Mksfx, TestNamesTheDamagedEntryAndFails) {
   EXPECT_TRUE(Contains(sound.output, "OK      (image): " + std::to_string(fs::file_size(stub)) +
                                          " bytes, the self-check passes, not signed\n")) << sound.output;
   std::vector<uint8_t> file = scratch::ReadFile(out);
-  file[fs::file_size(stub) + ziplayout::LocalHeaderSize + 5 + 200] ^= 0x10;  // inside a.txt's deflated data
+  file[fs::file_size(stub) + LocalHeaderSize + 5 + 200] ^= 0x10;  // inside a.txt's deflated data
   scratch::WriteFile(out, file);
   foreign::Result test = Mksfx("--test " + Quote(out));
   EXPECT_EQ(test.status, 1);

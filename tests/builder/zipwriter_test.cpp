@@ -132,7 +132,7 @@ TEST(ZipWriter, OffsetsCountFromTheFilesFirstByte) {
   EXPECT_EQ(U32(file, central), CentralSignature);
   EXPECT_EQ(U32(file, central + CentralLocalOffset), 1234u);  // first local header right behind the image
   EXPECT_EQ(U32(file, 1234), LocalSignature);
-  size_t second = central + CentralRecordSize + 1;  // behind the name "a"
+  size_t second = central + CentralEntrySize + 1;  // behind the name "a"
   EXPECT_EQ(U32(file, U32(file, second + CentralLocalOffset)), LocalSignature);
   EXPECT_EQ(U32(file, second + CentralLocalOffset), 1234u + LocalHeaderSize + 1 + 4);
 }
@@ -149,13 +149,13 @@ TEST_P(Descriptor, FollowsTheDataAndTheHeaderDefersToIt) {
   size_t at = LocalHeaderSize + 5 + entry.data.size();
   if (size == 16) {
     EXPECT_EQ(U32(file, at), DescriptorSignature);
-    at += DescriptorSignatureSize;
+    at += SignatureSize;
   }
   EXPECT_EQ(U32(file, at), entry.crc);
   EXPECT_EQ(U32(file, at + 4), entry.data.size());
   EXPECT_EQ(U32(file, at + 8), entry.uncompressedSize);
-  EXPECT_EQ(U32(file, at + DescriptorSize), CentralSignature);
-  EXPECT_EQ(U32(file, at + DescriptorSize + CentralCrc), entry.crc);  // the central record keeps the real values
+  EXPECT_EQ(U32(file, at + DescriptorFieldsSize), CentralSignature);
+  EXPECT_EQ(U32(file, at + DescriptorFieldsSize + CentralCrc), entry.crc);  // the central record keeps the real values
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Descriptor, testing::Values(12, 16));
@@ -218,7 +218,7 @@ TEST(ZipWriter, PlacesExtraBytesWhereTheKnobsSay) {
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + centralAt, file.begin() + centralAt + 5), b);
   centralAt += 5;
   EXPECT_EQ(U32(file, centralAt), CentralSignature);
-  const size_t record = CentralRecordSize + 1;  // with its one-letter name
+  const size_t record = CentralEntrySize + 1;  // with its one-letter name
   EXPECT_EQ(U32(file, centralAt + record + CentralLocalOffset), second);  // second central record names the moved header
   size_t end = centralAt + 2 * record;
   EXPECT_EQ(U32(file, end + EndDirectoryOffset), centralAt);
@@ -234,7 +234,7 @@ TEST(ZipWriter, OmittedLocalEntryLeavesOnlyItsCentralRecord) {
   EXPECT_EQ(U16(file, LocalNameLength), 4u);  // the first local header is the real entry's
   size_t central = LocalHeaderSize + 4 + 2;
   EXPECT_EQ(U32(file, central), CentralSignature);
-  EXPECT_EQ(U32(file, central + CentralRecordSize + 5 + CentralLocalOffset), 0u);  // behind "geist"
+  EXPECT_EQ(U32(file, central + CentralEntrySize + 5 + CentralLocalOffset), 0u);  // behind "geist"
 }
 
 }  // namespace

@@ -155,12 +155,12 @@ std::vector<StoredEntry> ReadArchive(const std::vector<uint8_t>& zip) {
     uint32_t compressed = Le(zip, at + CentralCompressedSize, 4);
     entry.size = Le(zip, at + CentralUncompressedSize, 4);
     uint32_t nameLength = Le(zip, at + CentralNameLength, 2);
-    entry.name.assign(zip.begin() + at + CentralRecordSize, zip.begin() + at + CentralRecordSize + nameLength);
+    entry.name.assign(zip.begin() + at + CentralEntrySize, zip.begin() + at + CentralEntrySize + nameLength);
     size_t local = Le(zip, at + CentralLocalOffset, 4);
     size_t data = local + LocalHeaderSize + Le(zip, local + LocalNameLength, 2) + Le(zip, local + LocalExtraLength, 2);
     entry.data.assign(zip.begin() + data, zip.begin() + data + compressed);
     entries.push_back(std::move(entry));
-    at += CentralRecordSize + nameLength + Le(zip, at + CentralExtraLength, 2) + Le(zip, at + CentralCommentLength, 2);
+    at += CentralEntrySize + nameLength + Le(zip, at + CentralExtraLength, 2) + Le(zip, at + CentralCommentLength, 2);
   }
   return entries;
 }

@@ -164,12 +164,12 @@ TEST_F(SignedImage, CertificateMustEndTheFileBehindTheArchive) {
   WriteRaw(longer);
   EXPECT_EQ(Locate(), -1);
   // An unsigned file whose directory entry names the archive as its certificate table.
-  std::vector<uint8_t> inside(signedFile.begin(), signedFile.begin() + (long)(imageSize + ziplayout::EndRecordSize));
+  std::vector<uint8_t> inside(signedFile.begin(), signedFile.begin() + (long)(imageSize + EndRecordSize));
   for (int k = 0; k < 8; k++) inside[ImageCertDirOffset + k] = 0;
   for (int k = 0; k < 8; k++) inside[ImageChecksumOffset + (k < 4 ? k : 0)] = 0;
   inside[ImageCertDirOffset] = (uint8_t)imageSize;
   inside[ImageCertDirOffset + 1] = (uint8_t)(imageSize >> 8);
-  inside[ImageCertDirOffset + 4] = ziplayout::EndRecordSize;
+  inside[ImageCertDirOffset + 4] = EndRecordSize;
   WriteRaw(inside);
   EXPECT_EQ(Locate(), -1);
   std::vector<uint8_t> zeroDirectory = signedFile;

@@ -54,13 +54,13 @@ std::vector<Found> Entries(const Bytes& zip) {
     for (at = 0; at < end && !At(zip, at, CentralSignature); at++) {
     }
   }
-  while (At(zip, at, CentralSignature) && at + CentralRecordSize <= zip.size()) {
+  while (At(zip, at, CentralSignature) && at + CentralEntrySize <= zip.size()) {
     Found f{};
     std::memcpy(&f.entry, zip.data() + at, sizeof(CentralEntry));
-    size_t next = at + CentralRecordSize + f.entry.nameLength + f.entry.extraLength + f.entry.commentLength;
+    size_t next = at + CentralEntrySize + f.entry.nameLength + f.entry.extraLength + f.entry.commentLength;
     if (next > zip.size()) break;
-    f.name.assign(zip.begin() + (long)(at + CentralRecordSize),
-                  zip.begin() + (long)(at + CentralRecordSize + f.entry.nameLength));
+    f.name.assign(zip.begin() + (long)(at + CentralEntrySize),
+                  zip.begin() + (long)(at + CentralEntrySize + f.entry.nameLength));
     at = next;
     if (!f.name.empty() && f.name.back() == '/') continue;
     int64_t local = (int64_t)f.entry.localHeaderOffset + shift;

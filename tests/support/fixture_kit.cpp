@@ -61,7 +61,7 @@ std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord) {
   }
   if (endRecord == std::string::npos) return records;
   for (size_t p = Get32(zip, endRecord + EndDirectoryOffset);
-       p + CentralRecordSize <= zip.size() && Get32(zip, p) == CentralSignature; p += CentralRecordLength(zip, p)) {
+       p + CentralEntrySize <= zip.size() && Get32(zip, p) == CentralSignature; p += CentralRecordLength(zip, p)) {
     records.push_back(p);
   }
   return records;

@@ -1,6 +1,6 @@
-// The ZIP records' sizes and field offsets for tests that build, walk or change archives byte
-// by byte, taken from the layout extract/records.h names (and static_asserts), so that a test
-// says `CentralRecordSize + nameLength` rather than `46 + 7`.
+// The ZIP records' field offsets for tests that build, walk or change archives byte by byte,
+// taken from the layout extract/records.h names (and static_asserts) beside its sizes, so
+// that a test says `CentralEntrySize + nameLength` rather than `46 + 7`.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +10,8 @@
 
 namespace ziplayout {
 
-constexpr size_t LocalHeaderSize = sizeof(LocalHeader);   // 30
-constexpr size_t CentralRecordSize = sizeof(CentralEntry);  // 46
-constexpr size_t EndRecordSize = sizeof(EndRecord);       // 22
+// The record sizes are records.h's own: LocalHeaderSize, CentralEntrySize, EndRecordSize,
+// SignatureSize and, for a data descriptor, DescriptorFieldsSize and DescriptorSize.
 
 // Local header fields.
 constexpr size_t LocalFlags = offsetof(LocalHeader, flags);
@@ -42,10 +41,6 @@ constexpr size_t EndDirectorySize = offsetof(EndRecord, centralSize);
 constexpr size_t EndDirectoryOffset = offsetof(EndRecord, centralOffset);
 constexpr size_t EndCommentLength = offsetof(EndRecord, commentLength);
 
-// A data descriptor: optional signature, then CRC, compressed and uncompressed size.
-constexpr size_t DescriptorSignatureSize = 4;
-constexpr size_t DescriptorSize = 12;
-
 // The plain signatures as they stand in a file (the extractor keeps only flipped copies).
 constexpr uint32_t LocalSignature = SigLocalFlipped ^ SigFlip;
 constexpr uint32_t CentralSignature = SigCentralFlipped ^ SigFlip;
@@ -60,7 +55,7 @@ inline uint32_t Get32(const std::vector<uint8_t>& b, size_t at) { return Get16(b
 
 // The full size of the central record at `at`: fixed part, name, extra field and comment.
 inline size_t CentralRecordLength(const std::vector<uint8_t>& zip, size_t at) {
-  return CentralRecordSize + Get16(zip, at + CentralNameLength) + Get16(zip, at + CentralExtraLength) +
+  return CentralEntrySize + Get16(zip, at + CentralNameLength) + Get16(zip, at + CentralExtraLength) +
          Get16(zip, at + CentralCommentLength);
 }
 // Where the data of the entry whose local header is at `at` begins.
