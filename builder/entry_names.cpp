@@ -1,7 +1,9 @@
 // Code page 850 names, the names Windows refuses or reserves, and its case folding.
 #include "builder/entry_names.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "builder/cp850.h"
 #include "builder/failure.h"
@@ -11,9 +13,30 @@ namespace entrynames {
 std::string ToOem(const std::string& utf8Name, const std::string& shown) {
   std::string oem, missing;
   if (cp850::FromUtf8(utf8Name, oem, missing)) return oem;
-  if (missing.empty()) throw Failure(shown, "the name is not UTF-8, so its characters are unknown");
-  throw Failure(shown, "the name holds \"" + missing +
-                           "\", which code page 850 (the code page of names in the archive) cannot represent");
+  throw Failure(shown, OemProblem(utf8Name));
+}
+
+std::string OemProblem(const std::string& utf8Name) {
+  std::string oem, missing;
+  if (cp850::FromUtf8(utf8Name, oem, missing)) return "";
+  if (!cp850::IsUtf8(utf8Name)) return "the name is not UTF-8, so its characters are unknown";
+  // Each character on its own, so that the message names all that need replacing.
+  std::vector<std::string> lacking;
+  for (size_t start = 0; start < utf8Name.size();) {
+    size_t end = start + 1;
+    while (end < utf8Name.size() && ((unsigned char)utf8Name[end] & 0xC0) == 0x80) end++;
+    std::string character = utf8Name.substr(start, end - start);
+    if (!cp850::FromUtf8(character, oem, missing) &&
+        std::find(lacking.begin(), lacking.end(), character) == lacking.end()) {
+      lacking.push_back(character);
+    }
+    start = end;
+  }
+  std::string listed;
+  for (size_t i = 0; i < lacking.size(); i++) {
+    listed += (i == 0 ? "" : i + 1 == lacking.size() ? " and " : ", ") + ("\"" + lacking[i] + "\"");
+  }
+  return "the name holds " + listed + ", which code page 850 (the code page of names in the archive) cannot represent";
 }
 
 static char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 32) : c; }

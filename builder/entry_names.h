@@ -9,6 +9,9 @@ namespace entrynames {
 // character has no code in code page 850 or the name is not UTF-8.
 std::string ToOem(const std::string& utf8Name, const std::string& shown);
 
+// Why a UTF-8 name has no code page 850 form, naming every character it lacks; "" when it has one.
+std::string OemProblem(const std::string& utf8Name);
+
 // Why Windows cannot create a file or folder of this name (one path component), or "".
 std::string WindowsProblem(const std::string& component);
 

@@ -5,4 +5,6 @@
 
 struct Failure : std::runtime_error {
   Failure(const std::string& what, const std::string& why) : std::runtime_error(what + ": " + why) {}
+  // A message of several lines, such as all the names that cannot be stored.
+  explicit Failure(const std::string& message) : std::runtime_error(message) {}
 };

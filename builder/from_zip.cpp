@@ -1,10 +1,16 @@
 // The checks on the archive to wrap, then the copy behind the stub.
 #include "builder/from_zip.h"
 
+#include <sys/stat.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <memory>
 
 #include "builder/archive_stream.h"
 #include "builder/cp850.h"
+#include "builder/entry_names.h"
+#include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/input_file.h"
 #include "builder/output_file.h"
@@ -59,9 +65,70 @@ bool Decodable(uint16_t method) { return method == 0 || method == 1 || (method >
 struct Planned {
   zipwriter::Entry entry;        // header as it will be written
   uint64_t dataOffset = 0;       // where the compressed data lies in the input
+  uint32_t dataSize = 0;         // the entry's own compressed bytes, which alone are copied
 };
 
-Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::Clock& clock) {
+constexpr uint32_t UnixFolder = 0040000, UnixTypeMask = 0170000, UnixOwnerWrite = 0200;
+
+// DOS attributes for an entry from a Unix host that left them empty (Python's zipfile does):
+// read-only and folder taken from the Unix mode, as Info-ZIP's zip writes them.
+uint32_t Attributes(const zipreader::Entry& in) {
+  uint32_t attributes = in.externalAttributes;
+  uint32_t mode = attributes >> 16;
+  if ((in.versionMadeBy >> 8) != 3 || (attributes & 0xFF) != 0 || mode == 0) return attributes;
+  if ((mode & UnixTypeMask) == UnixFolder || in.IsFolder()) return attributes | 0x10;
+  if (!(mode & UnixOwnerWrite)) attributes |= 0x01;
+  return attributes;
+}
+
+// The length of a deflated entry's own stream, decoded here: the extractor refuses one that
+// is followed by more stated bytes than the last byte's padding, or that does not give the
+// stated size and CRC. Throws Failure naming the entry when the stream is not sound.
+uint32_t DeflatedLength(const InputFile& file, const zipreader::Entry& in, uint64_t offset, const std::string& shown) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -15) != Z_OK) throw std::bad_alloc();
+  std::vector<uint8_t> input(1 << 16), output(1 << 16);
+  uint64_t fed = 0, produced = 0;
+  uint32_t crc = 0;
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    if (stream.avail_in == 0 && fed < in.compressedSize) {
+      size_t n = (size_t)std::min<uint64_t>(input.size(), in.compressedSize - fed);
+      file.ReadAt(offset + fed, input.data(), n);
+      fed += n;
+      stream.next_in = input.data();
+      stream.avail_in = (uInt)n;
+    }
+    stream.next_out = output.data();
+    stream.avail_out = (uInt)output.size();
+    status = inflate(&stream, Z_NO_FLUSH);
+    size_t got = output.size() - stream.avail_out;
+    crc = zipwriter::Crc32(output.data(), got, crc);
+    produced += got;
+    if (status == Z_BUF_ERROR && stream.avail_in == 0 && fed == in.compressedSize) break;
+    if (status != Z_OK && status != Z_STREAM_END) break;
+  }
+  uint64_t length = stream.total_in;
+  inflateEnd(&stream);
+  if (status == Z_DATA_ERROR || status == Z_NEED_DICT) throw Failure(shown, "the deflated data is damaged");
+  if (status != Z_STREAM_END) throw Failure(shown, "the deflated data ends before its last block");
+  if (produced != in.uncompressedSize) {
+    throw Failure(shown, "the deflated data gives " + std::to_string(produced) + " bytes, the archive states " +
+                             std::to_string(in.uncompressedSize));
+  }
+  if (crc != in.crc) throw Failure(shown, "the deflated data does not match its CRC-32");
+  return (uint32_t)length;
+}
+
+// Whether the extractor decodes the entry's data: not for folders and volume labels.
+bool Extracted(const zipreader::Entry& in) {
+  int host = in.versionMadeBy >> 8;
+  bool volumeLabel = (in.externalAttributes & 8) && (host == 0 || host == 11) && in.compressedSize == 0;
+  return !in.IsFolder() && !volumeLabel;
+}
+
+Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::Clock& clock,
+             std::vector<std::string>& badNames) {
   std::string shown = file.Path() + ": " + in.Shown();
   if (in.flags & (FlagEncrypted | FlagStrongEncryption | FlagMaskedHeaders)) {
     throw Failure(shown, "encrypted; the extractor does not decrypt");
@@ -84,9 +151,10 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   std::string missing;
   if (std::optional<std::string> utf8 = in.Utf8Name()) {
     if (!cp850::FromUtf8(*utf8, e.name, missing)) {
-      throw Failure(shown, missing.empty() ? std::string("the name is flagged UTF-8 but is not")
-                                           : "the name holds \"" + missing +
-                                                 "\", which code page 850 (the code page of names in the archive) cannot represent");
+      // Noted, and the other entries still checked: one message names all such names.
+      badNames.push_back(shown + ": " + (missing.empty() ? std::string("the name is flagged UTF-8 but is not")
+                                                         : entrynames::OemProblem(*utf8)));
+      e.name = in.name;
     }
   } else if (std::optional<std::string> unicode = in.UnicodePath()) {
     // The writer's own OEM bytes stay where the Unicode name has no code page 850 form.
@@ -106,7 +174,7 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   e.dosTime = time.time;
   e.crc = in.crc;
   e.uncompressedSize = in.uncompressedSize;
-  e.externalAttributes = in.externalAttributes;
+  e.externalAttributes = Attributes(in);
   e.versionMadeBy = in.versionMadeBy;
   // Readers take a Unix host's names for UTF-8 and leave them unconverted; an OEM name now
   // needs the DOS host, whose attributes are the low byte that stays as it was.
@@ -115,13 +183,37 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   // A local Zip64 field that some streaming writers add would contradict the sizes now stated.
   e.localExtra = WithoutBlock(e.localExtra, Zip64Block);
   e.comment = in.comment;
+  plan.dataSize = in.compressedSize;
+  if (!Extracted(in)) return plan;
+  if (in.method == 8) {
+    plan.dataSize = DeflatedLength(file, in, plan.dataOffset, shown);
+  } else if (in.method == 0 && in.compressedSize != in.uncompressedSize) {
+    // Stored data is as long as the content; more stated bytes are not the entry's.
+    if (in.compressedSize < in.uncompressedSize) {
+      throw Failure(shown, "stored with " + std::to_string(in.compressedSize) + " bytes of data for " +
+                               std::to_string(in.uncompressedSize) + " bytes of content");
+    }
+    plan.dataSize = in.uncompressedSize;
+  }
   return plan;
 }
 
 }  // namespace
 
+std::string SuggestedName(const std::string& zipPath) {
+  size_t slash = zipPath.rfind('/'), dot = zipPath.rfind('.');
+  bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? zipPath.substr(0, dot) : zipPath) + ".exe";
+}
+
 Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const std::string& outputPath,
              const dostime::Clock& clock) {
+  struct stat input {}, output {};
+  if (stat(zipPath.c_str(), &input) == 0 && stat(outputPath.c_str(), &output) == 0 && input.st_dev == output.st_dev &&
+      input.st_ino == output.st_ino) {
+    throw Failure(outputPath, "is the archive to wrap itself; give the output another name, such as " +
+                                  SuggestedName(zipPath));
+  }
   InputFile file(zipPath);
   zipreader::Archive archive = zipreader::Read(file);
   if (archive.zip64) throw Failure(zipPath, "a Zip64 archive, which the extractor does not read");
@@ -131,12 +223,28 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
   }
   if (archive.entries.empty()) throw Failure(zipPath, "holds no entries: nothing to extract");
   std::vector<Planned> plans;
+  std::vector<std::string> badNames;
   uint64_t total = stub.size() + 22 + archive.comment.size();
   for (const zipreader::Entry& in : archive.entries) {
-    plans.push_back(Plan(file, in, clock));
+    plans.push_back(Plan(file, in, clock, badNames));
     const zipwriter::Entry& e = plans.back().entry;
-    total += 30 + e.name.size() + e.localExtra.size() + in.compressedSize;
+    total += 30 + e.name.size() + e.localExtra.size() + plans.back().dataSize;
     total += 46 + e.name.size() + e.centralExtra.size() + e.comment.size();
+  }
+  if (badNames.size() == 1) throw Failure(badNames[0] + "; rename it in the archive");
+  if (!badNames.empty()) {
+    std::string message = std::to_string(badNames.size()) + " names cannot be stored in the archive; rename them in " + zipPath + ":";
+    for (const std::string& line : badNames) message += "\n  " + line;
+    throw Failure(message);
+  }
+  // The legacy methods decoded by the extractor's own code, as --test will do it.
+  std::unique_ptr<ExtractorSession> session;
+  for (size_t i = 0; i < plans.size(); i++) {
+    const zipreader::Entry& in = archive.entries[i];
+    if (in.method < 1 || in.method > 6 || !Extracted(in)) continue;
+    if (!session) session = std::make_unique<ExtractorSession>(zipPath);
+    std::string why = session->Decode(in, plans[i].dataOffset);
+    if (!why.empty()) throw Failure(zipPath + ": " + in.Shown(), why);
   }
   if (total > ArchiveFileLimit) {
     throw Failure(zipPath, "the wrapped file would be " + std::to_string(total) +
@@ -147,13 +255,17 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
   ArchiveStream stream(out, stub);
   std::vector<uint8_t> buffer(1 << 20);
   for (size_t i = 0; i < plans.size(); i++) {
-    uint32_t size = archive.entries[i].compressedSize;
+    uint32_t size = plans[i].dataSize, crc = 0;
     stream.Begin(plans[i].entry, size);
     for (uint64_t done = 0; done < size;) {
       size_t n = (size_t)std::min<uint64_t>(buffer.size(), size - done);
       file.ReadAt(plans[i].dataOffset + done, buffer.data(), n);
+      if (plans[i].entry.method == 0) crc = zipwriter::Crc32(buffer.data(), n, crc);
       stream.WriteData(buffer.data(), n);
       done += n;
+    }
+    if (plans[i].entry.method == 0 && Extracted(archive.entries[i]) && crc != plans[i].entry.crc) {
+      throw Failure(zipPath + ": " + archive.entries[i].Shown(), "the stored data does not match its CRC-32");
     }
   }
   stream.Finish(archive.comment);

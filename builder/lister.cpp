@@ -1,11 +1,13 @@
 // The --list table.
 #include "builder/lister.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "builder/dos_time.h"
 #include "builder/extractor_session.h"
 #include "builder/input_file.h"
+#include "builder/stub_version.h"
 
 namespace lister {
 
@@ -60,28 +62,34 @@ void List(const std::string& path, std::ostream& out) {
     out << "Signed: ";
     if (scan.isSigned) out << "yes, certificate table of " << scan.certificateSize << " bytes at offset " << scan.certificateOffset << "\n";
     else out << "no\n";
+    out << "Stub version: " << stubversion::OfFront(file, start) << "\n";
   }
   if (archive.zip64) out << "Zip64 records: the extractor cannot read this archive\n";
   if (!archive.comment.empty()) out << "Comment: " << std::string(archive.comment.begin(), archive.comment.end()) << "\n";
   out << "\n";
-  out << "  Length  Method       Size  Cmpr  Date       Time      CRC-32    Attr   Name\n";
-  out << "--------  --------  --------  ----  ---------- --------  --------  -----  ----\n";
+  // The figure columns are as wide as their largest figure, the totals included.
   uint64_t length = 0, size = 0, files = 0, folders = 0;
   for (const zipreader::Entry& e : archive.entries) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%8u  %-8s  %8u  %s  %s  %08x  %s  ", e.uncompressedSize, MethodLabel(e).c_str(),
-                  e.compressedSize, Ratio(e.compressedSize, e.uncompressedSize).c_str(),
-                  dostime::Format({e.date, e.time}).c_str(), e.crc, AttributeLabel(e.externalAttributes).c_str());
-    out << line << e.Shown() << ((e.flags & 1) ? " (encrypted)" : "") << "\n";
     length += e.uncompressedSize;
     size += e.compressedSize;
     if (e.IsFolder()) folders++;
     else files++;
   }
-  out << "--------            --------  ----                                          ----\n";
-  char line[160];
-  std::snprintf(line, sizeof line, "%8llu            %8llu  %s                                          ",
-                (unsigned long long)length, (unsigned long long)size, Ratio(size, length).c_str());
+  int width = std::max<int>(8, (int)std::to_string(std::max(length, size)).size());
+  std::string pad((size_t)width - 8, ' '), rule((size_t)width, '-');
+  out << pad << "  Length  Method  " << pad << "      Size  Cmpr  Date       Time      CRC-32    Attr   Name\n";
+  out << rule << "  --------  " << rule << "  ----  ---------- --------  --------  -----  ----\n";
+  for (const zipreader::Entry& e : archive.entries) {
+    char line[200];
+    std::snprintf(line, sizeof line, "%*u  %-8s  %*u  %s  %s  %08x  %s  ", width, e.uncompressedSize,
+                  MethodLabel(e).c_str(), width, e.compressedSize, Ratio(e.compressedSize, e.uncompressedSize).c_str(),
+                  dostime::Format({e.date, e.time}).c_str(), e.crc, AttributeLabel(e.externalAttributes).c_str());
+    out << line << e.Shown() << ((e.flags & 1) ? " (encrypted)" : "") << "\n";
+  }
+  out << rule << "            " << rule << "  ----                                          ----\n";
+  char line[200];
+  std::snprintf(line, sizeof line, "%*llu            %*llu  %s                                          ", width,
+                (unsigned long long)length, width, (unsigned long long)size, Ratio(size, length).c_str());
   out << line << Plural(files, "file", "files") << ", " << Plural(folders, "folder", "folders") << "\n";
 }
 

@@ -1,6 +1,8 @@
 // The compression workers and the writer that takes their results in order.
 #include "builder/packer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -26,7 +28,20 @@ struct Job {
   bool ready = false;
 };
 
-zipwriter::Entry MakeEntry(const sourcetree::Item& item, const Options& options, const dostime::Clock& clock) {
+// Files this large take long enough in one compressor call that the bar needs a rate
+// before the first of them ends; a small sample of the file's head gives it.
+constexpr uint64_t SampledFileSize = 8u << 20;
+
+void SampleRate(const std::vector<uint8_t>& content, const Options& options, Progress& progress) {
+  uint64_t limit = options.compression.zopfli ? (64u << 10) : (1u << 20);
+  std::vector<uint8_t> sample(content.begin(), content.begin() + (long)std::min<uint64_t>(content.size() / 64, limit));
+  auto start = std::chrono::steady_clock::now();
+  compression::Compress(sample, options.compression);
+  progress.NoteRate(sample.size(), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+zipwriter::Entry MakeEntry(const sourcetree::Item& item, const Options& options, const dostime::Clock& clock,
+                           Progress& progress) {
   zipwriter::Entry entry;
   entry.name = item.name;
   entry.versionMadeBy = 20;  // DOS attributes, format 2.0
@@ -42,6 +57,7 @@ zipwriter::Entry MakeEntry(const sourcetree::Item& item, const Options& options,
   if (content.size() != item.size) throw Failure(item.shownPath, "changed its size while being packed");
   entry.crc = zipwriter::Crc32(content.data(), content.size());
   entry.uncompressedSize = (uint32_t)content.size();
+  if (progress.Shown() && content.size() >= SampledFileSize && !progress.HasRate()) SampleRate(content, options, progress);
   compression::Result packed = compression::Compress(content, options.compression);
   entry.method = packed.method;
   entry.flags = packed.flags;
@@ -52,8 +68,9 @@ zipwriter::Entry MakeEntry(const sourcetree::Item& item, const Options& options,
 
 class Workers {
  public:
-  Workers(const std::vector<sourcetree::Item>& items, const Options& options, const dostime::Clock& clock)
-      : items_(items), options_(options), clock_(clock), jobs_(items.size()) {
+  Workers(const std::vector<sourcetree::Item>& items, const Options& options, const dostime::Clock& clock,
+          Progress& progress)
+      : items_(items), options_(options), clock_(clock), progress_(progress), jobs_(items.size()) {
     unsigned count = options.jobs < 1 ? 1 : options.jobs;
     for (unsigned i = 0; i < count; i++) threads_.emplace_back([this] { Run(); });
   }
@@ -104,11 +121,13 @@ class Workers {
       }
       changed_.notify_all();
       Job job;
+      progress_.Begin(i, items_[i].size);
       try {
-        job.entry = MakeEntry(items_[i], options_, clock_);
+        job.entry = MakeEntry(items_[i], options_, clock_, progress_);
       } catch (...) {
         job.error = std::current_exception();
       }
+      progress_.End(i);
       job.ready = true;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -121,6 +140,7 @@ class Workers {
   const std::vector<sourcetree::Item>& items_;
   const Options& options_;
   const dostime::Clock& clock_;
+  Progress& progress_;
   std::vector<Job> jobs_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
@@ -132,6 +152,12 @@ class Workers {
 
 }  // namespace
 
+uint64_t StoredSize(const std::vector<sourcetree::Item>& items, uint64_t stubSize) {
+  uint64_t total = stubSize + 22;
+  for (const sourcetree::Item& item : items) total += 30 + 46 + 2 * (uint64_t)item.name.size() + item.size;
+  return total;
+}
+
 Summary Pack(const std::vector<sourcetree::Item>& items, const std::vector<uint8_t>& stub,
              const std::string& outputPath, const Options& options, const dostime::Clock& clock) {
   if (items.size() > MaxEntries) {
@@ -140,17 +166,23 @@ Summary Pack(const std::vector<sourcetree::Item>& items, const std::vector<uint8
   }
   Summary summary;
   for (const sourcetree::Item& item : items) summary.contentBytes += item.size;
+  // Stored, the sizes are known now: no need to compress for hours to find that out.
+  uint64_t stored = StoredSize(items, stub.size());
+  if (options.compression.method == compression::Method::Store && stored > ArchiveFileLimit) {
+    throw Failure(outputPath, "stored, the files make " + std::to_string(stored) +
+                                  " bytes, 2 GiB or more, which the extractor cannot reach; pack fewer files into each "
+                                  "archive");
+  }
   OutputFile out(outputPath);
   ArchiveStream archive(out, stub);
   Progress progress(summary.contentBytes, options.progress);
   {
-    Workers workers(items, options, clock);
+    Workers workers(items, options, clock, progress);
     for (size_t i = 0; i < items.size(); i++) {
       zipwriter::Entry entry = workers.Take(i);
       archive.Begin(entry, (uint32_t)entry.data.size());
       archive.WriteData(entry.data.data(), entry.data.size());
       workers.Release(i);
-      progress.Advance(items[i].size);
       if (items[i].folder) summary.folders++;
       else summary.files++;
     }

@@ -23,7 +23,11 @@ struct Summary {
   uint64_t fileBytes = 0;     // the output, stub included
 };
 
+// The size of the output when every file is stored: the most that any method gives.
+uint64_t StoredSize(const std::vector<sourcetree::Item>& items, uint64_t stubSize);
+
 // Writes stub + archive of `items` to `outputPath` (under a temporary name until complete).
+// With --method store, an output of 2 GiB or more is refused before anything is read.
 Summary Pack(const std::vector<sourcetree::Item>& items, const std::vector<uint8_t>& stub,
              const std::string& outputPath, const Options& options, const dostime::Clock& clock);
 

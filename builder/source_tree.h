@@ -14,19 +14,37 @@ struct Item {
   uint64_t size = 0;
   int64_t modified = 0;    // seconds since 1970
   uint32_t attributes = 0; // DOS attributes
+  uint64_t device = 0, inode = 0;  // the host file, so that one file given twice is one entry
 };
 
 struct Options {
   bool keepRoot = false;   // a folder source's own name becomes the first path component
   std::string exclude;     // a host file never packed (the output being written), may be ""
+  // Shell patterns (--exclude) matched against entry names as typed (UTF-8). A pattern
+  // ending in '/' matches folders only; one without '/' matches the last part of a name at
+  // any depth ("*~", ".git/"); one with '/' matches the whole name ("docs/*.tmp"). What
+  // matches is left out, a folder with everything in it.
+  std::vector<std::string> excludePatterns;
+  // Entries in the order of the sources (each folder's contents in byte order behind it)
+  // instead of byte order over all of them: what a list given as @FILE asks for.
+  bool statedOrder = false;
 };
 
 // Walks every source (folders recursively, symbolic links followed) and returns the entries
 // in the archive's order: stored names in byte order, which puts every folder before its
-// contents. Throws Failure, before anything is read, for a name the archive cannot carry, a
-// name given twice or twice on Windows (which ignores case), an entry of 2 GiB or more, a
-// link loop, and files that are neither regular files nor folders.
+// contents (or the stated order, see Options). One host file that two sources give under
+// the same name becomes one entry, at its first place. Throws Failure, before anything is
+// read, for names the archive cannot carry (all of them in one message), a name given twice
+// or twice on Windows (which ignores case), an entry of 2 GiB or more, a link loop, a
+// dangling link, and files that are neither regular files nor folders.
 std::vector<Item> Collect(const std::vector<std::string>& sources, const Options& options);
+
+// Whether an entry name (UTF-8, folders without their final '/') matches one of the patterns.
+bool Excluded(const std::vector<std::string>& patterns, const std::string& name, bool folder);
+
+// The sources listed in a file given as @FILE: one path per line, in order; blank lines and
+// lines starting with '#' are skipped, a line end of CR LF is taken as LF. Throws Failure.
+std::vector<std::string> ReadList(const std::string& path);
 
 // The DOS attributes of a host file: folder, read-only when it cannot be written, archive.
 uint32_t DosAttributes(bool folder, uint32_t mode);

@@ -39,6 +39,9 @@ int SeekArchive(int distance, int from) {
   return 1;
 }
 
+// The file's size as the last query found it.
+static uint32_t knownSize;
+
 uint32_t ArchiveSize() {
   DWORD size = GetFileSize(state.archiveFile, nullptr);
   if (size == 0xFFFFFFFFu) {
@@ -46,12 +49,16 @@ uint32_t ArchiveSize() {
     state.aborted = 1;
     return size;
   }
+  knownSize = size;
   return size < archiveEnd ? size : archiveEnd;
 }
+
+uint32_t ArchiveLimit() { return knownSize < archiveEnd ? knownSize : archiveEnd; }
 
 void BeginArchive() {
   archiveEnd = 0xFFFFFFFFu;
   archivePosition = 0;
+  knownSize = 0;
 }
 
 int FindSignature(uint32_t origin, int kind1, int kind2, const char* notFoundText) {

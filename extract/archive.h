@@ -14,6 +14,9 @@ void BeginArchive();
 int ReadArchive(void* buffer, int count);
 int SeekArchive(int distance, int from);
 uint32_t ArchiveSize();
+// Where reading must stop, from the last ArchiveSize without asking the platform again:
+// every record is checked against it before the walk moves there.
+uint32_t ArchiveLimit();
 // Distance to the next signature of kind1 or kind2 from the current position; -1 after a
 // failure that was reported, -2 when there is none up to the end of the file.
 int FindSignature(uint32_t origin, int kind1, int kind2, const char* notFoundText);

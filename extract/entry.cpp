@@ -112,9 +112,13 @@ static int AskReplace(const char* path, DWORD attributes) {
 
 void ExtractEntry(char* path, const CentralEntry* entry) {
   int base = state.doneBytes;
-  if (EnsureDirectories(path, 1, 0)) {
+  // A path too long for Windows is refused before any of its folders exists, and quietly,
+  // like any file that cannot be created.
+  if (TextLength(path) >= FilePathLimit) {
+    state.aborted = 1;
+  } else if (EnsureDirectories(path, 1, 0)) {
     DWORD attributes = GetFileAttributesA(path);
-    int create = 1;
+    int create = 1, replaced = 0;
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       int answer = AskReplace(path, attributes);
       if (answer == 0) {
@@ -127,12 +131,15 @@ void ExtractEntry(char* path, const CentralEntry* entry) {
         create = 0;
       } else {
         SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+        replaced = 1;
       }
     }
     if (create) {
       state.outputFile = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
       if (state.outputFile == INVALID_HANDLE_VALUE) {
+        // A replace that could not happen leaves the old file as it was.
+        if (replaced) SetFileAttributesA(path, attributes);
         state.aborted = 1;
       } else {
         state.writingEntry = 1;

@@ -51,6 +51,9 @@ static int SignedChecksumMatches(uint32_t size) {
     sum = PeChecksumFold(sum, window.windowBytes, n, done);
     done += (uint32_t)n;
   }
+  // The ring is the first entry's history: it must hold zeros, as in an unsigned file, not
+  // the last bytes of the file.
+  __builtin_memset(window.windowBytes, 0, WindowSize);
   sum = (sum & 0xFFFF) + (sum >> 16);
   return sum + size == imageCheck.checksum;
 }

@@ -88,21 +88,60 @@ char* BuildEntryPath(const char* name, int length) {
 }
 
 int EnsureDirectories(char* path, int isFile, int probe) {
+  int length = TextLength(path);
+  // The deepest folder to create: the path itself, or for a file everything before its
+  // name. Windows refuses a folder path with no room left for an 8.3 name behind it, and
+  // some versions cut an overlong name instead of refusing it, so nothing is tried.
+  if (!probe) {
+    int folderEnd = length;
+    if (isFile) {
+      while (folderEnd > 0 && path[folderEnd - 1] != '\\') folderEnd--;
+      folderEnd = folderEnd > 0 ? folderEnd - 1 : 0;
+    }
+    if (folderEnd >= FolderPathLimit) {
+      ErrorBox(TEXT_NO_FOLDER);
+      state.aborted = 1;
+      return 0;
+    }
+  }
   if (!isFile && SetCurrentDirectoryA(path)) return 1;
-  int p = -1;
-  for (int i = 0; path[i]; i++) {
-    if (path[i] == '\\') p = i;
-  }
-  // Outside the probe the chain never reaches into a drive root.
-  if (p > 2 || (p >= 0 && probe)) {
+  // Up: cut the path at its backslashes, deepest first, until a folder can be entered or
+  // the chain would reach into a drive root (the probe may enter the root). A loop, not a
+  // recursion: a name of thousands of components costs no stack, and every byte is looked
+  // at a bounded number of times.
+  int end = length, found = 0;
+  for (;;) {
+    int p = end - 1;
+    while (p >= 0 && path[p] != '\\') p--;
+    if (!(p > 2 || (p >= 0 && probe))) break;
     path[p] = 0;
-    EnsureDirectories(path, 0, probe);
-    path[p] = '\\';
-    if (state.aborted) return 0;
+    end = p;
+    if (SetCurrentDirectoryA(path)) {
+      found = 1;
+      break;
+    }
   }
-  if (probe || isFile) return 1;
-  if (CreateDirectoryA(path, nullptr)) return 1;
-  ErrorBox(TEXT_NO_FOLDER);
-  state.aborted = 1;
-  return 0;
+  // Down: each level below the one found is created; the level where the climb stopped is
+  // created too when it could not be entered. A probe creates nothing, and a file path's
+  // last component is the file.
+  int result = 1;
+  for (;;) {
+    int top = end == length;
+    if (!found && !probe && !(top && isFile)) {
+      if (!CreateDirectoryA(path, nullptr)) {
+        ErrorBox(TEXT_NO_FOLDER);
+        state.aborted = 1;
+        result = 0;
+        break;
+      }
+    }
+    if (top) break;
+    found = 0;
+    path[end] = '\\';
+    while (path[end]) end++;
+  }
+  for (int i = 0; i < length; i++) {
+    if (!path[i]) path[i] = '\\';
+  }
+  return result;
 }

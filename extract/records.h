@@ -55,6 +55,16 @@ struct CentralEntry {
   uint32_t externalAttributes;
   uint32_t localHeaderOffset;
 };
+struct EndRecord {
+  uint32_t signature;
+  uint16_t diskNumber;
+  uint16_t centralDisk;
+  uint16_t entriesHere;
+  uint16_t entriesTotal;
+  uint32_t centralSize;
+  uint32_t centralOffset;
+  uint16_t commentLength;
+};
 #pragma pack(pop)
 
 static_assert(sizeof(LocalHeader) == 30, "local header is 30 bytes on disk");
@@ -62,3 +72,5 @@ static_assert(sizeof(CentralEntry) == 46, "central header is 46 bytes on disk");
 static_assert(__builtin_offsetof(LocalHeader, crc) == 14, "descriptor fields land at 14");
 static_assert(__builtin_offsetof(CentralEntry, externalAttributes) == 38, "attributes at 38");
 static_assert(__builtin_offsetof(CentralEntry, localHeaderOffset) == 42, "offset at 42");
+static_assert(sizeof(EndRecord) == 22, "end record is 22 bytes on disk");
+static_assert(__builtin_offsetof(EndRecord, centralOffset) == 16, "directory offset at 16");

@@ -10,10 +10,70 @@
 #include "ui/progress.h"
 #include "ui/resource_ids.h"
 
-// The survey's sum without the 32-bit wrap of totalBytes, and the sum of the file entries
-// the central directory pass has reached: an archive whose central records name the same
-// data again and again would otherwise pass the space check and then fill the disk.
-static uint64_t surveyTotal, centralTotal;
+// The survey's sum without the 32-bit wrap of totalBytes, for the free-space check.
+static uint64_t surveyTotal;
+
+// Every local header the survey walked over, in file order, with the size it declares.
+// The central pass extracts only entries found here, each at most once and no larger than
+// declared here: what the space check saw bounds what is written, and no data is used twice.
+// A header at 2 GiB or beyond is not kept: the central pass cannot seek there.
+struct SurveyedEntry {
+  uint32_t offset;  // UsedFlag set once a central record has taken it
+  uint32_t uncompressedSize;
+};
+constexpr uint32_t UsedFlag = 0x80000000u;
+static SurveyedEntry* surveyed;
+static int surveyedCount, surveyedRoom;
+// Where the survey found the central directory.
+static uint32_t centralStart;
+
+static int Damaged() {
+  ErrorBox(TEXT_ARCHIVE_DAMAGED);
+  state.aborted = 1;
+  return 0;
+}
+
+// Moves a record offset on by a record's length; a record that would end past what may
+// be read is damage (sums are taken in 64 bits, so no length can wrap the offset around).
+static int Advance(uint32_t* offset, uint64_t length) {
+  uint64_t next = *offset + length;
+  if (next > ArchiveLimit()) return Damaged();
+  *offset = (uint32_t)next;
+  return 1;
+}
+
+static int RecordSurveyed(uint32_t offset, uint32_t uncompressedSize) {
+  if (offset & UsedFlag) return 1;
+  if (surveyedCount == surveyedRoom) {
+    int room = surveyedRoom ? surveyedRoom * 2 : 256;
+    // Local headers take 30 bytes each, so a file below 4 GiB never needs this many.
+    if (room > (1 << 27)) return Damaged();
+    SurveyedEntry* grown = (SurveyedEntry*)AllocBlock(room * (int)sizeof(SurveyedEntry));
+    if (!grown) return 0;
+    CopyBytes(grown, surveyed, surveyedCount * (int)sizeof(SurveyedEntry));
+    FreeBlock(surveyed);
+    surveyed = grown;
+    surveyedRoom = room;
+  }
+  surveyed[surveyedCount].offset = offset;
+  surveyed[surveyedCount].uncompressedSize = uncompressedSize;
+  surveyedCount++;
+  return 1;
+}
+
+// The index of the surveyed header at this offset, or -1.
+static int FindSurveyed(uint32_t offset) {
+  int low = 0, high = surveyedCount;
+  while (low < high) {
+    int middle = (low + high) / 2;
+    if ((surveyed[middle].offset & ~UsedFlag) < offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < surveyedCount && (surveyed[low].offset & ~UsedFlag) == offset ? low : -1;
+}
 
 // Sums the uncompressed sizes of the local entries and stops on the first central header
 // or end record. Returns 0 when the walk must end (reported, or cancelled).
@@ -22,24 +82,17 @@ static int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
   for (;;) {
     if (!PumpMessages()) return 0;
     if (SignatureIs(*signature, SigLocalFlipped)) {
+      uint32_t headerOffset = *recordOffset;
       local.signature = *signature;
       if (!ReadArchive((char*)&local + 4, 26)) return 0;
       uint32_t skip = (uint32_t)local.nameLength + local.extraLength;
       // With bit 3 the data's length is found by the search below, so a writer that also
       // put the sizes into the local header must not move the record offset twice.
-      uint32_t advance = 30 + skip + ((local.flags & 8) ? 0 : local.compressedSize);
-      // A size of 2 GiB or more would move the walk back to a header it has read and
-      // round that loop for ever.
-      if ((int)advance <= 0) {
-        ErrorBox(TEXT_ARCHIVE_DAMAGED);
-        state.aborted = 1;
-        return 0;
-      }
-      *recordOffset += advance;
+      if (!Advance(recordOffset, 30 + (uint64_t)skip + ((local.flags & 8) ? 0 : local.compressedSize))) return 0;
       if (!(local.flags & 8)) {
-        if (!SeekArchive((int)(skip + local.compressedSize), SeekFromCurrent)) return 0;
-        state.totalBytes += local.uncompressedSize;
-        surveyTotal += local.uncompressedSize;
+        // To the byte after the data. Absolute: the relative distance would not fit 31 bits
+        // for a large size, and no offset at 2 GiB or beyond can be reached anyway.
+        if (!SeekArchive((int)*recordOffset, SeekFromStart)) return 0;
       } else {
         // The sizes follow the data: find the next header and accept the descriptor that
         // ends right before it with a matching compressed size.
@@ -56,13 +109,17 @@ static int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
           covered += 4;
         }
         *recordOffset += covered;
-        state.totalBytes += local.uncompressedSize;
-        surveyTotal += local.uncompressedSize;
       }
+      state.totalBytes += local.uncompressedSize;
+      surveyTotal += local.uncompressedSize;
+      if (!RecordSurveyed(headerOffset, local.uncompressedSize)) return 0;
       if (!ReadArchive(signature, 4)) return 0;
       continue;
     }
-    if (SignatureIs(*signature, SigCentralFlipped) || SignatureIs(*signature, SigEndFlipped)) return 1;
+    if (SignatureIs(*signature, SigCentralFlipped) || SignatureIs(*signature, SigEndFlipped)) {
+      centralStart = *recordOffset;
+      return 1;
+    }
     if (!SeekArchive(-4, SeekFromCurrent)) return 0;
     int d = FindSignature(*recordOffset, KindCentral, KindLocal, TEXT_NO_FILE_HEADER);
     if (d < 0) return 0;
@@ -107,6 +164,27 @@ static int IsSetupPath(const char* path) {
   return lstrcmpiA(path + n - 9, "SETUP.EXE") == 0;
 }
 
+// Takes the surveyed header that a central record names for extraction: it must be one
+// the survey walked over and no record took before, declare no less than the record, and
+// its data must end before the next header. Leaves the file on the entry's data.
+static int TakeLocalHeader(const CentralEntry* central) {
+  uint32_t offset = central->localHeaderOffset;
+  int index = FindSurveyed(offset);
+  if (index < 0 || (surveyed[index].offset & UsedFlag) ||
+      central->uncompressedSize > surveyed[index].uncompressedSize) {
+    return Damaged();
+  }
+  LocalHeader local;
+  if (!SeekArchive((int)offset, SeekFromStart) || !ReadArchive(&local, 30)) return 0;
+  if (!SignatureIs(local.signature, SigLocalFlipped)) return Damaged();
+  uint32_t regionEnd = index + 1 < surveyedCount ? surveyed[index + 1].offset & ~UsedFlag : centralStart;
+  uint64_t dataStart = (uint64_t)offset + 30 + local.nameLength + local.extraLength;
+  if (dataStart + central->compressedSize > regionEnd) return Damaged();
+  if (!SeekArchive((int)local.nameLength + local.extraLength, SeekFromCurrent)) return 0;
+  surveyed[index].offset |= UsedFlag;
+  return 1;
+}
+
 // Handles one central record; the archive position is free afterwards. Returns 0 when
 // the name cannot be had, which ends the pass without the stop question.
 static int HandleEntry(CentralEntry* central) {
@@ -126,53 +204,91 @@ static int HandleEntry(CentralEntry* central) {
   int host = central->versionMadeBy >> 8;
   if (nameLength > 0 && name[nameLength - 1] == '/') {
     SetEntryLabel(path);
-    EnsureDirectories(path, 0, 0);
-    SetFileAttributesA(path, central->externalAttributes & 0x27);
+    // Whatever stands in the way of a folder that could not be made keeps its attributes.
+    if (EnsureDirectories(path, 0, 0)) SetFileAttributesA(path, central->externalAttributes & 0x27);
   } else if ((central->externalAttributes & 8) && (host == 0 || host == 11) && central->compressedSize == 0) {
     // A volume label: nothing to create.
-  } else {
-    LocalHeader local;
-    if (SeekArchive((int)central->localHeaderOffset, SeekFromStart) && ReadArchive(&local, 30)) {
-      // An entry refused here does not count: it produced nothing.
-      if (!SignatureIs(local.signature, SigLocalFlipped) ||
-          centralTotal + central->uncompressedSize > surveyTotal) {
-        ErrorBox(TEXT_ARCHIVE_DAMAGED);
-        state.aborted = 1;
-      } else if (SeekArchive((int)local.nameLength + local.extraLength, SeekFromCurrent)) {
-        centralTotal += central->uncompressedSize;
-        SetEntryLabel(path);
-        ExtractEntry(path, central);
-        if (!state.aborted && !state.setupPath && IsSetupPath(path)) {
-          state.setupPath = path;
-          path = nullptr;
-        }
-      }
+  } else if (TakeLocalHeader(central)) {
+    SetEntryLabel(path);
+    ExtractEntry(path, central);
+    if (!state.aborted && !state.setupPath && IsSetupPath(path)) {
+      state.setupPath = path;
+      path = nullptr;
     }
+  }
+  // A failed entry may have deleted the SETUP.EXE found before (the same file once more);
+  // what is gone is not offered, and a later one may take its place.
+  if (state.aborted && state.setupPath && GetFileAttributesA(state.setupPath) == INVALID_FILE_ATTRIBUTES) {
+    FreeBlock(state.setupPath);
+    state.setupPath = nullptr;
   }
   FreeBlock(name);
   FreeBlock(path);
   return 1;
 }
 
-static void CentralPass(uint32_t* signature, uint32_t* recordOffset) {
+// Returns the number of central records read, counted modulo 2^16 as the end record does.
+static uint32_t CentralPass(uint32_t* signature, uint32_t* recordOffset) {
   CentralEntry central;
+  uint32_t handled = 0;
   for (;;) {
-    if (!PumpMessages()) return;
-    if (!SignatureIs(*signature, SigCentralFlipped)) return;
+    if (!PumpMessages()) return handled;
+    if (!SignatureIs(*signature, SigCentralFlipped)) return handled;
     central.signature = *signature;
-    if (!ReadArchive((char*)&central + 4, 42)) return;
-    if (!HandleEntry(&central)) return;
+    if (!ReadArchive((char*)&central + 4, 42)) return handled;
+    handled++;
+    if (!HandleEntry(&central)) return handled;
     if (state.aborted) {
-      if (state.userCancelled) return;
+      if (state.userCancelled) return handled;
       if (MessageBoxA(state.mainWindow, TEXT_STOP_QUESTION, TEXT_WARNING_TITLE, MB_YESNO | MB_ICONQUESTION) ==
           IDYES) {
-        return;
+        return handled;
       }
       state.aborted = 0;
       UpdateProgress();
     }
-    *recordOffset += 46 + (uint32_t)central.nameLength + central.extraLength + central.commentLength;
-    if (!SeekArchive((int)*recordOffset, SeekFromStart) || !ReadArchive(signature, 4)) return;
+    if (!Advance(recordOffset, 46 + (uint64_t)central.nameLength + central.extraLength + central.commentLength) ||
+        !SeekArchive((int)*recordOffset, SeekFromStart) || !ReadArchive(signature, 4)) {
+      return handled;
+    }
+  }
+}
+
+// True when an end record's signature lies between here and the end of what may be read.
+static int EndSignatureFollows(uint32_t from) {
+  uint8_t buffer[1024];
+  uint32_t last = 0, limit = ArchiveLimit();
+  while (from < limit) {
+    int n = limit - from < sizeof buffer ? (int)(limit - from) : (int)sizeof buffer;
+    if (!ReadArchive(buffer, n)) return 1;
+    for (int i = 0; i < n; i++) {
+      last = (last >> 8) | ((uint32_t)buffer[i] << 24);
+      if (SignatureIs(last, SigEndFlipped)) return 1;
+    }
+    from += (uint32_t)n;
+  }
+  return 0;
+}
+
+// The end record (its signature read at recordOffset) must be whole and agree with the
+// pass: its counts are the records handled, its directory the one that was read, and it is
+// the archive's last: other tools find the directory through the last end record, so a
+// record that disagreed would let them show another archive than the one extracted.
+static void CheckEndRecord(uint32_t recordOffset, uint32_t handled) {
+  EndRecord end;
+  // A signed file's certificate table must not overlap the archive it vouches for.
+  if ((uint64_t)recordOffset + sizeof end > archiveEnd) {
+    ErrorBox(TEXT_IMAGE_DAMAGED);
+    state.aborted = 1;
+    return;
+  }
+  if (!ReadArchive((char*)&end + 4, (int)sizeof end - 4)) return;
+  uint32_t count = handled & 0xFFFF;
+  if (end.entriesHere != count || end.entriesTotal != count || end.centralOffset != centralStart ||
+      end.centralSize != recordOffset - centralStart ||
+      (uint64_t)recordOffset + sizeof end + end.commentLength > ArchiveLimit() ||
+      EndSignatureFollows(recordOffset + sizeof end)) {
+    if (!state.aborted) Damaged();
   }
 }
 
@@ -185,7 +301,9 @@ void WalkArchive() {
   state.totalBytes = 0;
   state.doneBytes = 0;
   surveyTotal = 0;
-  centralTotal = 0;
+  surveyed = nullptr;
+  surveyedCount = surveyedRoom = 0;
+  centralStart = 0;
   BuildCrcTable();
   char savedDirectory[MAX_PATH];
   char programPath[MAX_PATH];
@@ -193,7 +311,11 @@ void WalkArchive() {
   GetModuleFileNameA(nullptr, programPath, MAX_PATH);
   state.archiveFile = CreateFileA(programPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (state.archiveFile != INVALID_HANDLE_VALUE) {
+  if (state.archiveFile == INVALID_HANDLE_VALUE) {
+    // Nothing could be read, so nothing was extracted: that is no success.
+    ErrorBox(TEXT_NO_ARCHIVE);
+    state.aborted = 1;
+  } else {
     BeginArchive();
     uint32_t signature = 0;
     int found = FindSignature(0, KindLocal, KindEnd, TEXT_NO_ARCHIVE);
@@ -202,19 +324,18 @@ void WalkArchive() {
       if (SurveyPass(&signature, &recordOffset) && !state.aborted) {
         CheckFreeSpace();
         if (!state.aborted) {
-          CentralPass(&signature, &recordOffset);
+          uint32_t handled = CentralPass(&signature, &recordOffset);
           if (!state.aborted && !SignatureIs(signature, SigEndFlipped)) {
-            ErrorBox(TEXT_ARCHIVE_DAMAGED);
-            state.aborted = 1;
-          } else if (!state.aborted && recordOffset + 22 > archiveEnd) {
-            // A signed file's certificate table must not overlap the archive it vouches for.
-            ErrorBox(TEXT_IMAGE_DAMAGED);
-            state.aborted = 1;
+            Damaged();
+          } else if (!state.aborted) {
+            CheckEndRecord(recordOffset, handled);
           }
         }
       }
     }
     CloseHandle(state.archiveFile);
   }
+  FreeBlock(surveyed);
+  surveyed = nullptr;
   SetCurrentDirectoryA(savedDirectory);
 }

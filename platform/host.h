@@ -78,6 +78,11 @@ void SetCurrentDirectory(const std::string& windowsPath);
 std::string CurrentDirectory();
 // What GetModuleFileNameA reports, a Windows path. Also the file locked as running image.
 void SetModulePath(const std::string& windowsPath);
+// A file call given a path of MAX_PATH characters or more fails as on Windows
+// (ERROR_FILENAME_EXCED_RANGE). By default it also ends the process loudly (abort), since
+// the extractor must never pass one: some Windows versions cut such a name instead of
+// refusing it. Tests of the stand-in itself may turn the abort off; Reset turns it on.
+void SetLongPathsAbort(bool abort);
 // Number of file handles from CreateFileA not yet closed.
 int OpenHandleCount();
 // GlobalAlloc blocks not yet freed, and GlobalFree calls with a block we never handed out.

@@ -17,7 +17,11 @@ bool WriteIsShort(uint32_t& bytes);
 // Windows full path of `name` as GetFullPathNameA resolves it; false for an empty or
 // malformed path.
 bool FullWindowsPath(const std::string& name, std::string& full);
-// Host path of a Windows path. On failure sets `error` to what Windows would report.
+// False (error set) for a path of MAX_PATH characters or more given to `call`, after
+// aborting the process unless the abort is turned off.
+bool PathLengthAccepted(const char* path, const char* call, DWORD& error);
+// Host path of a Windows path. On failure sets `error` to what Windows would report. A
+// limit other than SIZE_MAX marks a file call: its path length is checked as above.
 bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, size_t limit);
 constexpr size_t FilePathLimit = 260;    // MAX_PATH, terminator included
 constexpr size_t FolderPathLimit = 248;  // MAX_PATH minus room for an 8.3 name

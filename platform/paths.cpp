@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -72,6 +74,7 @@ bool InvalidNameCharacter(char c) {
 }
 
 std::string modulePath;
+bool longPathsAbort = true;
 
 }  // namespace
 
@@ -110,7 +113,20 @@ bool FullWindowsPath(const std::string& name, std::string& full) {
   return true;
 }
 
+bool PathLengthAccepted(const char* path, const char* call, DWORD& error) {
+  size_t length = std::strlen(path);
+  if (length < MAX_PATH) return true;
+  if (longPathsAbort) {
+    std::fprintf(stderr, "stand-in: %s was given a path of %zu characters (Windows takes at most %d): %.80s...\n",
+                 call, length, MAX_PATH - 1, path);
+    std::abort();
+  }
+  error = ERROR_FILENAME_EXCED_RANGE;
+  return false;
+}
+
 bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, size_t limit) {
+  if (limit != SIZE_MAX && !PathLengthAccepted(name.c_str(), "a file call", error)) return false;
   std::string full;
   if (!FullWindowsPath(name, full)) {
     error = name.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
@@ -152,6 +168,7 @@ std::string ModuleHostPath() {
 std::string ModuleWindowsPath() { return modulePath; }
 
 void ResetPaths() {
+  longPathsAbort = true;
   drives.clear();
   currentDirectory = "C:\\";
   modulePath.clear();
@@ -184,6 +201,8 @@ void SetCurrentDirectory(const std::string& windowsPath) {
 std::string CurrentDirectory() { return currentDirectory; }
 
 void SetModulePath(const std::string& windowsPath) { modulePath = windowsPath; }
+
+void SetLongPathsAbort(bool abort) { longPathsAbort = abort; }
 
 }  // namespace host
 

@@ -180,8 +180,12 @@ std::string LeftOverActions() {
   std::string list;
   for (const Action& a : actions) {
     if (!list.empty()) list += ", ";
-    list += "`" + Describe(a) + "`";
-    if (a.line > 0) list += " (line " + std::to_string(a.line) + ")";
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + temporary for an overlapping
+    // copy and warns falsely (-Wrestrict).
+    list += '`';
+    list += Describe(a);
+    list += '`';
+    if (a.line > 0) list.append(" (line ").append(std::to_string(a.line)).append(")");
   }
   return "the program ended with actions left over: " + list;
 }

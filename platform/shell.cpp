@@ -140,6 +140,12 @@ HRESULT SHGetMalloc(IMalloc** result) {
 
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                         INT show) {
+  DWORD error;
+  if ((file != nullptr && !host::detail::PathLengthAccepted(file, "ShellExecuteA", error)) ||
+      (directory != nullptr && !host::detail::PathLengthAccepted(directory, "ShellExecuteA", error))) {
+    host::detail::SetError(error);
+    return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(2));  // SE_ERR_FNF: not started
+  }
   executes.push_back(host::ShellRecord{owner, verb == nullptr, file == nullptr,
                                        parameters == nullptr, directory == nullptr, Text(verb),
                                        Text(file), Text(parameters), Text(directory), show});

@@ -16,10 +16,13 @@ done
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
+# Our own builds stop on any warning; a tree configured before that option existed gets it.
 configure() {  # dir, extra args...
   local dir=$1; shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
+    cmake -S . -B "$dir" "${generator[@]}" -DKORVALIN_WERROR=ON "$@" >/dev/null
+  elif ! grep -q '^KORVALIN_WERROR:BOOL=ON$' "$dir/CMakeCache.txt"; then
+    cmake -B "$dir" -DKORVALIN_WERROR=ON >/dev/null
   fi
 }
 

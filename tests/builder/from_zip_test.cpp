@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "builder/zipwriter.h"
+#include "tests/support/raw_deflate.h"
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
@@ -184,6 +185,25 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "weg.txt: no local header where the central directory says"},
         Refusal{"empty", [](auto&) { return Fixture("deflate/dotnet-empty.zip"); }, "holds no entries"},
+        Refusal{"two_names_at_once",
+                [](const scratch::Folder& f) {
+                  zipwriter::Entry a = zipwriter::Stored("Preis €.txt", scratch::Bytes("a"));
+                  zipwriter::Entry b = zipwriter::Stored("ok.txt", scratch::Bytes("b"));
+                  zipwriter::Entry c = zipwriter::Stored("世界.txt", scratch::Bytes("c"));
+                  a.flags = c.flags = 0x0800;  // UTF-8
+                  return Written(f, {a, b, c});
+                },
+                "2 names cannot be stored in the archive; rename them in "},
+        Refusal{"deflate_cut_short",
+                [](const scratch::Folder& f) {
+                  std::vector<uint8_t> content = scratch::Prose(20000, 5);
+                  zipwriter::Entry e = zipwriter::Stored("kurz.txt", content);
+                  e.method = 8;
+                  e.data = decodetest::RawDeflate(content);
+                  e.data.resize(e.data.size() / 2);
+                  return Written(f, {e});
+                },
+                "kurz.txt: the deflated data ends before its last block"},
         Refusal{"not_an_archive",
                 [](const scratch::Folder& f) {
                   scratch::WriteFile(f / "in.zip", scratch::Prose(5000, 3));
@@ -191,5 +211,55 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "no ZIP end record"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.title); });
+
+TEST(FromZip, CopiesOnlyEachEntrysOwnData) {
+  scratch::Folder folder;
+  // Sizes that take in bytes behind the data: a deflated stream and stored content with
+  // junk that the extractor would count as theirs.
+  std::vector<uint8_t> text = scratch::Prose(30000, 6), junk = scratch::Bytes("JUNKJUNKJUNK");
+  zipwriter::Entry deflated = zipwriter::Stored("gepackt.txt", text);
+  deflated.method = 8;
+  deflated.versionNeeded = 20;
+  deflated.data = decodetest::RawDeflate(text);
+  size_t stream = deflated.data.size();
+  deflated.data.insert(deflated.data.end(), junk.begin(), junk.end());
+  zipwriter::Entry stored = zipwriter::Stored("roh.txt", scratch::Bytes("roh"));
+  stored.data.insert(stored.data.end(), junk.begin(), junk.end());
+  scratch::WriteFile(folder / "in.zip", zipwriter::Write({}, {deflated, stored}));
+  std::string out = folder / "paket.exe";
+  foreign::Result run = Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") +
+                              " -o " + Quote(out));
+  ASSERT_EQ(run.status, 0) << run.output;
+  foreign::Result test = Mksfx("--test " + Quote(out));
+  EXPECT_EQ(test.status, 0) << test.output;
+  foreign::Result list = Mksfx("--list " + Quote(out));
+  EXPECT_TRUE(Contains(list.output, "   30000  Defl:N    " + std::string(8 - std::to_string(stream).size(), ' ') +
+                                        std::to_string(stream) + "  ")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "       3  Stored           3    0%  ")) << list.output;
+  EXPECT_EQ(foreign::Complaints(out), "");
+}
+
+TEST(FromZip, UnixModesGiveReadOnlyAndFolder) {
+  scratch::Folder folder;
+  // zipfile on Unix leaves the DOS bits empty and writes only the Unix mode.
+  ASSERT_EQ(foreign::Run("python3 -c " + Quote("import zipfile, sys\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                "    i = zipfile.ZipInfo('fest.txt'); i.external_attr = 0o100444 << 16\n"
+                                                "    z.writestr(i, 'fest')\n"
+                                                "    i = zipfile.ZipInfo('frei.txt'); i.external_attr = 0o100644 << 16\n"
+                                                "    z.writestr(i, 'frei')\n"
+                                                "    i = zipfile.ZipInfo('leer/'); i.external_attr = 0o40755 << 16\n"
+                                                "    z.writestr(i, '')\n") +
+                         " " + Quote(folder / "in.zip"))
+                .status,
+            0);
+  std::string out = folder / "paket.exe";
+  ASSERT_EQ(Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") + " -o " + Quote(out)).status, 0);
+  foreign::Result list = Mksfx("--list " + Quote(out));
+  EXPECT_TRUE(Contains(list.output, "  -R---  fest.txt\n")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "  -----  frei.txt\n")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "  D----  leer/\n")) << list.output;
+  EXPECT_EQ(foreign::Complaints(out), "");
+}
 
 }  // namespace

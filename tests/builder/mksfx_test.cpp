@@ -37,6 +37,7 @@ struct MethodCase {
   const char* title;
   const char* options;
   int method;  // what the compressible files get
+  bool unzipAnd7zDecode = true;  // as --help says
 };
 
 void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.title; }
@@ -62,6 +63,10 @@ TEST_P(EveryMethod, IsReadByEveryArchiverAndByOurOwnTest) {
   foreign::Result test = Mksfx("--test " + Quote(out));
   EXPECT_EQ(test.status, 0) << test.output;
   EXPECT_TRUE(Contains(test.output, "No errors: all 10 entries")) << test.output;
+
+  // What --help promises of the other tools.
+  EXPECT_EQ(foreign::Run("unzip -tq " + Quote(out)).status == 0, GetParam().unzipAnd7zDecode);
+  EXPECT_EQ(foreign::Run("7z t " + Quote(out)).status == 0, GetParam().unzipAnd7zDecode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, EveryMethod,
@@ -71,10 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Methods, EveryMethod,
                                          MethodCase{"deflate_smallest", "--level 12", 8},
                                          MethodCase{"zopfli", "--zopfli", 8},
                                          MethodCase{"shrink", "--method shrink", 1},
-                                         MethodCase{"reduce1", "--method reduce1", 2},
-                                         MethodCase{"reduce2", "--method reduce2", 3},
-                                         MethodCase{"reduce3", "--method reduce3", 4},
-                                         MethodCase{"reduce4", "--method reduce4", 5},
+                                         MethodCase{"reduce1", "--method reduce1", 2, false},
+                                         MethodCase{"reduce2", "--method reduce2", 3, false},
+                                         MethodCase{"reduce3", "--method reduce3", 4, false},
+                                         MethodCase{"reduce4", "--method reduce4", 5, false},
                                          MethodCase{"implode", "--method implode", 6}),
                          [](const testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.title); });
 
@@ -227,7 +232,26 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing_source", [](const scratch::Folder& f) { return WithStub(f, Quote(f / "fehlt")); },
                     "fehlt: No such file or directory"},
         FailureCase{"bad_epoch", [](const scratch::Folder& f) { return WithStub(f, Quote(f / "src")); },
-                    "SOURCE_DATE_EPOCH: not a number", "SOURCE_DATE_EPOCH=gestern"}),
+                    "SOURCE_DATE_EPOCH: not a number", "SOURCE_DATE_EPOCH=gestern"},
+        FailureCase{"from_zip_onto_itself",
+                    [](const scratch::Folder& f) { return WithStub(f, "--from-zip " + Quote(f / "paket.exe")); },
+                    "paket.exe: is the archive to wrap itself; give the output another name"},
+        FailureCase{"dangling_link",
+                    [](const scratch::Folder& f) {
+                      std::filesystem::create_symlink("nirgends.txt", f / "src/weg.txt");
+                      return WithStub(f, Quote(f / "src"));
+                    },
+                    "src/weg.txt: a dangling symbolic link: its target \"nirgends.txt\" does not exist"},
+        FailureCase{"stored_beyond_2_gib",
+                    [](const scratch::Folder& f) {
+                      // Sparse: the sizes say it, and nothing is read.
+                      for (const char* name : {"src/eins.bin", "src/zwei.bin"}) {
+                        scratch::WriteFile(f / name, "");
+                        std::filesystem::resize_file(f / name, 1200000000);
+                      }
+                      return WithStub(f, "--method store " + Quote(f / "src"));
+                    },
+                    "paket.exe: stored, the files make 2400"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.title); });
 
 TEST(Mksfx, InterruptedPackLeavesNoFile) {
@@ -358,13 +382,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Usage,
                                          UsageCase{"--method store --level 3 src -o x.exe", "deflate only"},
                                          UsageCase{"--list a.exe --test a.exe", "excludes"},
                                          UsageCase{"--from-zip a.zip src -o x.exe", "no SOURCE"},
-                                         UsageCase{"--bogus", "--bogus"}));
+                                         UsageCase{"--bogus", "--bogus"},
+                                         UsageCase{"--bogus src -o x.exe",
+                                                   "mksfx: unknown option --bogus\nUsage: mksfx [OPTIONS] SOURCE... -o OUT.exe\n"},
+                                         UsageCase{"--exclude '' src -o x.exe", "--exclude needs a pattern"}));
 
 TEST(Mksfx, HelpNamesEveryOptionAndVersionTheRelease) {
   foreign::Result help = Mksfx("--help");
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--output", "--method", "--level", "--zopfli", "--keep-root", "--stub", "--jobs", "--quiet",
-                             "--from-zip", "--list", "--test", "--help", "--version", "SOURCE_DATE_EPOCH"}) {
+                             "--from-zip", "--list", "--test", "--help", "--version", "SOURCE_DATE_EPOCH", "--exclude",
+                             "--dry-run", "@FILE", "gets \".exe\" appended", "must stay under\n  2147483648 bytes",
+                             "unzip (Info-ZIP) and\n  7-Zip decode store, deflate, shrink and implode, but not reduce1 to reduce4"}) {
     EXPECT_TRUE(Contains(help.output, option)) << option;
   }
   foreign::Result version = Mksfx("--version");
@@ -396,6 +425,78 @@ TEST(Mksfx, ListAndTestSayWhetherAFileIsSigned) {
   // The certificate table behind the end record draws a warning from 7z, nothing worse.
   EXPECT_EQ(foreign::Run("unzip -tq " + Quote(signedFile)).status, 0);
   EXPECT_EQ(foreign::Run("7z t -tzip " + Quote(signedFile)).status, 0);
+}
+
+TEST(Mksfx, SummaryCountsInWordsAndBytes) {
+  scratch::Folder folder;
+  mksfxtest::MakeTree(folder / "src", {{"eins.txt", scratch::Bytes("eins")}});
+  std::string stub = mksfxtest::FakeStub(folder), out = folder / "p.exe";
+  foreign::Result run = Mksfx("--stub " + Quote(stub) + " " + Quote(folder / "src") + " -o " + Quote(out));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, out + ": 1 file, 0 folders, 4 bytes packed into " + std::to_string(fs::file_size(out)) +
+                            " bytes (stub " + std::to_string(fs::file_size(stub)) + " bytes)\n");
+  ASSERT_EQ(foreign::Run("cd " + Quote(folder / "src") + " && zip -q ../in.zip eins.txt").status, 0);
+  run = Mksfx("--stub " + Quote(stub) + " --from-zip " + Quote(folder / "in.zip") + " -o " + Quote(out));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, out + ": 1 entry, " + std::to_string(fs::file_size(out)) + " bytes (stub " +
+                            std::to_string(fs::file_size(stub)) + " bytes)\n");
+}
+
+TEST(Mksfx, OutputWithoutExtensionGetsExe) {
+  scratch::Folder folder;
+  mksfxtest::MakeTree(folder / "src", {{"a.txt", scratch::Bytes("a")}});
+  std::string args = "--stub " + Quote(mksfxtest::FakeStub(folder)) + " " + Quote(folder / "src") + " -o ";
+  foreign::Result run = Mksfx(args + Quote(folder / "paket"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(folder / "paket.exe"));
+  EXPECT_FALSE(fs::exists(folder / "paket"));
+  EXPECT_TRUE(Contains(run.output, "paket.exe: 1 file")) << run.output;
+  run = Mksfx(args + Quote(folder / "paket.bin"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(fs::exists(folder / "paket.bin"));
+  EXPECT_TRUE(Contains(run.output, "mksfx: note: " + folder / "paket.bin" + " does not end in .exe")) << run.output;
+}
+
+TEST(Mksfx, ListColumnsFitTheFigures) {
+  scratch::Folder folder;
+  zipwriter::Entry big = zipwriter::Stored("gross.bin", scratch::Bytes("klein"));
+  big.centralUncompressedOverride = 123456789;
+  big.centralCompressedOverride = 123456;
+  scratch::WriteFile(folder / "a.zip", zipwriter::Write({}, {big, zipwriter::Stored("b.txt", scratch::Bytes("b"))}));
+  foreign::Result list = Mksfx("--list " + Quote(folder / "a.zip"));
+  ASSERT_EQ(list.status, 0) << list.output;
+  EXPECT_TRUE(Contains(list.output, "\n   Length  Method         Size  Cmpr  Date")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "\n123456789  Stored       123456  100%  ")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "\n        1  Stored            1    0%  ")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "\n123456790               123457  100%  ")) << list.output;
+}
+
+TEST(Mksfx, DryRunShowsWhatAListAndExcludesGive) {
+  scratch::Folder folder;
+  mksfxtest::MakeTree(folder / "dist", {{"SETUP.EXE", scratch::Bytes("MZ")}, {"a.txt", scratch::Bytes("a")},
+                                        {"a.txt~", scratch::Bytes("alt")}, {".git/HEAD", scratch::Bytes("ref")},
+                                        {"Größe.txt", scratch::Bytes("gross")}});
+  scratch::WriteFile(folder / "liste.txt", "# SETUP.EXE zuerst\n" + folder / "dist/SETUP.EXE" + "\n" + folder / "dist" + "\n");
+  foreign::Result run = Mksfx("--dry-run --exclude .git/ --exclude '*~' @" + Quote(folder / "liste.txt"),
+                              "SOURCE_DATE_EPOCH=1709820323");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "  Length  Date       Time      Attr   Name\n"
+            "--------  ---------- --------  -----  ----\n"
+            "       2  2024-03-07 14:05:22  ----A  SETUP.EXE\n"
+            "       5  2024-03-07 14:05:22  ----A  Größe.txt\n"
+            "       1  2024-03-07 14:05:22  ----A  a.txt\n"
+            "--------                                ----\n"
+            "       8                                3 files, 0 folders (nothing written)\n");
+  EXPECT_EQ(FolderListing(folder.path()), (std::vector<std::string>{"dist", "liste.txt"}));
+  // Packed, the archive has the same entries in the same order.
+  std::string out = folder / "p.exe";
+  ASSERT_EQ(Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --exclude .git/ --exclude '*~' @" +
+                  Quote(folder / "liste.txt") + " -o " + Quote(out)).status, 0);
+  std::string listing = foreign::PythonListing(out).output;
+  EXPECT_EQ(listing.substr(0, listing.find(' ')), "SETUP.EXE");
+  EXPECT_TRUE(Contains(listing, "\nGröße.txt ")) << listing;
+  EXPECT_EQ(foreign::Complaints(out), "");
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ struct RefusedCase {
   const char* title;
   std::vector<std::string> paths;  // made in src/ (two sources: one/ and two/ when prefixed so)
   const char* words;
+  std::vector<std::string> moreWords = {};  // further parts of the same message
 };
 
 class Refused : public testing::TestWithParam<RefusedCase> {};
@@ -114,6 +115,7 @@ TEST_P(Refused, BeforeAnythingIsRead) {
   }
   std::string refusal = Refusal(sources);
   EXPECT_NE(refusal.find(GetParam().words), std::string::npos) << refusal;
+  for (const std::string& words : GetParam().moreWords) EXPECT_NE(refusal.find(words), std::string::npos) << refusal;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,6 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"device", {"src/sub/aux.c"}, "sub/aux.c: Windows reserves this name"},
                     RefusedCase{"trailing_dot", {"src/name."}, "Windows drops a blank or dot"},
                     RefusedCase{"twice", {"one/a.txt", "two/a.txt"}, "gives the entry \"a.txt\" a second time"},
+                    RefusedCase{"twice_with_umlauts",
+                                {"one/Größen/Übung/Straße.txt", "two/Größen/Übung/Straße.txt"},
+                                "gives the entry \"Größen/Übung/Straße.txt\" a second time"},
+                    RefusedCase{"four_names_at_once",
+                                {"src/Preis €.txt", "src/sub/™.txt", "src/世界/a.txt", "src/x≠y€.txt", "src/ok.txt"},
+                                "4 names cannot be stored in the archive; rename them:\n  ",
+                                {"src/Preis €.txt: the name holds \"€\", which code page 850",
+                                 "src/sub/™.txt: the name holds \"™\", which",
+                                 "src/世界: the name holds \"世\" and \"界\", which",
+                                 "src/x≠y€.txt: the name holds \"≠\" and \"€\", which"}},
                     RefusedCase{"case", {"src/Read.me", "src/READ.ME"}, "names differ only in case"},
                     RefusedCase{"file_and_folder", {"one/docs", "two/DOCS/x"}, "names differ only in case"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.title); });
@@ -133,6 +145,61 @@ TEST(SourceTree, RefusesWhatIsNeitherFileNorFolder) {
   ASSERT_EQ(mkfifo((folder / "src/pipe").c_str(), 0600), 0);
   EXPECT_NE(Refusal({folder / "src"}).find("pipe: neither a file nor a folder"), std::string::npos);
   EXPECT_NE(Refusal({folder / "missing"}).find("missing: No such file"), std::string::npos);
+}
+
+struct ExcludeCase {
+  const char* title;
+  std::vector<std::string> patterns;
+  std::vector<std::string> names;  // what is left of the tree below
+};
+
+class Excludes : public testing::TestWithParam<ExcludeCase> {};
+
+TEST_P(Excludes, LeaveOutWhatMatchesWithAllItHolds) {
+  scratch::Folder folder;
+  MakeTree(folder / "src", {"a.txt", "a.txt~", "docs/b.tmp", "docs/c.txt", ".git/config", "sub/.git/x", "sub/.gitignore"});
+  sourcetree::Options options;
+  options.excludePatterns = GetParam().patterns;
+  EXPECT_EQ(Names(sourcetree::Collect({folder / "src"}, options)), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Excludes,
+    testing::Values(
+        ExcludeCase{"backups_at_any_depth", {"*~"},
+                    {".git/", ".git/config", "a.txt", "docs/", "docs/b.tmp", "docs/c.txt", "sub/", "sub/.git/", "sub/.git/x",
+                     "sub/.gitignore"}},
+        ExcludeCase{"git_folders_only", {".git/"}, {"a.txt", "a.txt~", "docs/", "docs/b.tmp", "docs/c.txt", "sub/", "sub/.gitignore"}},
+        ExcludeCase{"whole_name", {"docs/*.tmp"},
+                    {".git/", ".git/config", "a.txt", "a.txt~", "docs/", "docs/c.txt", "sub/", "sub/.git/", "sub/.git/x",
+                     "sub/.gitignore"}},
+        ExcludeCase{"a_folder_and_repeated", {"docs", "*~", ".git*"}, {"a.txt", "sub/"}}),
+    [](const testing::TestParamInfo<ExcludeCase>& info) { return std::string(info.param.title); });
+
+TEST(SourceTree, StatedOrderKeepsTheSourcesOrderAndAFileGivenTwiceAtItsFirstPlace) {
+  scratch::Folder folder;
+  MakeTree(folder / "dist", {"b.txt", "SETUP.EXE", "LIESMICH.TXT", "daten/x.bin"});
+  sourcetree::Options options;
+  options.statedOrder = true;
+  EXPECT_EQ(Names(sourcetree::Collect({folder / "dist/SETUP.EXE", folder / "dist/LIESMICH.TXT", folder / "dist"}, options)),
+            (std::vector<std::string>{"SETUP.EXE", "LIESMICH.TXT", "b.txt", "daten/", "daten/x.bin"}));
+  // Another file under a name already given is still refused.
+  scratch::WriteFile(folder / "SETUP.EXE", "other");
+  EXPECT_NE(Refusal({folder / "SETUP.EXE", folder / "dist"}, options).find("gives the entry \"SETUP.EXE\" a second time"),
+            std::string::npos);
+}
+
+TEST(SourceTree, ReadsAListOfSources) {
+  scratch::Folder folder;
+  scratch::WriteFile(folder / "liste.txt", "# zuerst das Setup\r\ndist/SETUP.EXE\r\n\r\ndist/\n");
+  EXPECT_EQ(sourcetree::ReadList(folder / "liste.txt"), (std::vector<std::string>{"dist/SETUP.EXE", "dist/"}));
+  scratch::WriteFile(folder / "leer.txt", "# nichts\n\n");
+  try {
+    sourcetree::ReadList(folder / "leer.txt");
+    FAIL() << "an empty list was taken";
+  } catch (const Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("leer.txt: the list names no sources"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decode/crc.h"
+#include "decode/window.h"
 #include "extract/archive.h"
 #include "extract/imagecheck.h"
 #include "extract/state.h"
@@ -133,6 +134,16 @@ TEST_F(SignedImage, PassesAndBoundsTheArchive) {
   EXPECT_EQ(Locate(), (int)imageSize);
   EXPECT_EQ(archiveEnd, signedFile.size() - 64);
   EXPECT_TRUE(host::Transcript().empty());
+}
+
+// The checksum pass reads the file through the output window; the first entry must still
+// find zeros before its own output there, as in an unsigned file.
+TEST_F(SignedImage, TheWindowHoldsZerosAfterTheChecksumPass) {
+  WriteRaw(signedFile);
+  ASSERT_EQ(Locate(), (int)imageSize);
+  int nonZero = 0;
+  for (uint8_t b : window.windowBytes) nonZero += b != 0;
+  EXPECT_EQ(nonZero, 0);
 }
 
 TEST_F(SignedImage, EveryByteOfImageChecksumAndDirectoryMatters) {

@@ -149,6 +149,35 @@ TEST_F(Directories, AFileInTheWayFailsOnce) {
             "box Fehler \"Das Verzeichnis kann nicht erzeugt werden.\" ok error -> ok");
 }
 
+// A folder path must leave room for an 8.3 name: 247 characters are made, 248 refused
+// before anything is tried, in either mode; a chain of over a hundred folders is made in
+// order without recursion.
+TEST_F(Directories, FolderPathsTooLongForWindowsAreRefusedBeforeAnything) {
+  std::string deep = "C:\\Ziel";
+  while (deep.size() + 2 <= 247) deep += "\\a";
+  ASSERT_EQ(deep.size(), 247u);
+  EXPECT_EQ(Ensure(deep.c_str(), 0, 0), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a/a/a"));
+  int made = host::CallCount(host::Call::CreateDirectory);
+  EXPECT_EQ(made, 1 + (247 - 7) / 2);
+  EXPECT_EQ(Boxes(), 0);
+  struct {
+    std::string path;
+    int isFile;
+  } refused[] = {{deep + "b", 0}, {deep + "b\\f.txt", 1}, {"C:\\" + std::string(245, 'x') + "\\y\\z", 0}};
+  for (auto& r : refused) {
+    state.aborted = 0;
+    char buffer[300];
+    std::strcpy(buffer, r.path.c_str());
+    EXPECT_EQ(EnsureDirectories(buffer, r.isFile, 0), 0) << r.path;
+    EXPECT_EQ(r.path, buffer);
+    EXPECT_EQ(state.aborted, 1);
+  }
+  EXPECT_EQ(host::CallCount(host::Call::CreateDirectory), made);
+  EXPECT_EQ(Boxes(), 3);
+  EXPECT_FALSE(std::filesystem::exists(root / ("c/" + std::string(245, 'x'))));
+}
+
 TEST_F(Directories, ProbeEntersTheDeepestFolderAndCreatesNothing) {
   host::SetCurrentDirectory("C:\\");
   std::filesystem::create_directories(root / "c/Neu");

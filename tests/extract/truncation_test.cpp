@@ -1,5 +1,5 @@
 // Every prefix of a small archive ends with a message and exit code 1, never a crash, a
-// hang or a partial file; prefixes that keep the end record's signature extract it all.
+// hang or a partial file; only the whole file extracts it all.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,14 +71,14 @@ TEST(Truncation, EveryPrefixEndsCleanly) {
   fs::path root = fs::temp_directory_path() / ("korvalin-trunc-" + std::to_string(getpid()));
   std::ifstream in(KORVALIN_TEST_IMAGE, std::ios::binary);
   size_t imageSize = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}).size();
-  size_t endSignature = whole.size() - 22;
   for (size_t length = 0; length <= whole.size(); length++) {
     fs::remove_all(root);
     fs::create_directories(root / "c");
     fs::create_directories(root / "d");
     std::vector<uint8_t> prefix(whole.begin(), whole.begin() + (long)length);
     int code = RunChild(root, prefix);
-    bool complete = length >= endSignature + 4;
+    // Only the whole file is complete: an end record cut anywhere is damage as well.
+    bool complete = length == whole.size();
     ASSERT_EQ(code, complete ? 0 : 1) << "prefix of " << length << " bytes (image " << imageSize << ")";
     // What is left is only ever whole, correct files.
     for (auto [name, size] : {std::pair{"docs/a.txt", 46}, {"b.txt", 3000}, {"c.txt", 4}}) {

@@ -34,6 +34,7 @@ const char* const damaged = "Das Archiv ist beschädigt.";
 const char* const writeFailed = "Die Datei kann nicht geschrieben werden.";
 const char* const noFolder = "Das Verzeichnis kann nicht erzeugt werden.";
 const char* const badPath = "Der Pfad ist nicht korrekt.";
+const char* const noArchive = "ZIP-Archiv nicht gefunden.";
 
 struct Kind {
   const char* name;
@@ -45,7 +46,8 @@ struct Kind {
 
 const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds = {
-      {"open", host::Call::Open, Kind::Fail, {}, true},
+      // The program file that cannot be opened is reported; an output file is not.
+      {"open", host::Call::Open, Kind::Fail, {noArchive}, true},
       {"read", host::Call::Read, Kind::Fail, {damaged}, false},
       {"write", host::Call::Write, Kind::Fail, {writeFailed}, false},
       {"seek", host::Call::Seek, Kind::Fail, {damaged}, false},
@@ -264,10 +266,8 @@ std::vector<std::string> Problems(const Kind& kind, const Outcome& run) {
   bool oldKept = run.files.count("alt.txt") && run.files.at("alt.txt") == OldContent();
   if (stops == 1 && missing.size() > 1) problem(std::to_string(missing.size()) + " files missing after one failed entry");
   if (silent && !missing.empty()) {
-    // Only the program file itself can fail to open quietly before anything was written.
-    bool nothing = oldKept && run.files.size() == 1 && kind.call == host::Call::Open;
     bool keptOld = missing.size() == 1 && missing[0] == 0 && oldKept;
-    if (!nothing && !keptOld) problem(std::to_string(missing.size()) + " files missing after a silent fault");
+    if (!keptOld) problem(std::to_string(missing.size()) + " files missing after a silent fault");
   }
   if (run.status == 1 && !missing.empty()) {
     for (size_t j = 1; j < missing.size(); j++) {
@@ -283,8 +283,7 @@ std::vector<std::string> Problems(const Kind& kind, const Outcome& run) {
   }
 
   // Apart from the failure itself, the run is the clean one, or its beginning. An entry
-  // that failed before its replace question did not ask it; a program file that cannot
-  // be opened ends the walk before anything is shown.
+  // that failed before its replace question did not ask it.
   std::vector<std::string> got = Skeleton(run.transcript), want = Skeleton(clean.transcript);
   auto without = [](std::vector<std::string> lines, const std::string& prefix) {
     lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const std::string& l) { return Starts(l, prefix); }),
@@ -300,8 +299,7 @@ std::vector<std::string> Problems(const Kind& kind, const Outcome& run) {
     if (got != start) problem("not the destination dialog's refusal");
   } else if (run.status == 1) {
     if (!isPrefix) problem("the transcript differs from the clean run's beyond the failure");
-  } else if (got != want && !(got == unasked && oldKept) &&
-             !(silent && kind.call == host::Call::Open && got.size() == 4 && isPrefix)) {
+  } else if (got != want && !(got == unasked && oldKept)) {
     problem("a run that went on differs from the clean run beyond the failure");
   }
   return problems;

@@ -62,7 +62,6 @@ Bytes FalseSignatures() {
   return data;
 }
 
-
 Bytes Fixture(const std::string& path) {
   std::ifstream in(KORVALIN_FIXTURES "/" + path, std::ios::binary);
   Bytes bytes(std::istreambuf_iterator<char>(in), {});
@@ -137,7 +136,7 @@ std::vector<Case> Cases() {
                  e.localExtra = e.centralExtra = Zip64Extra(10, 10);
                  return Program({e, After()});
                },
-               {Ok(), No()}, {damaged, stop, "exit 0"}, {after}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   // Go's Zip64 archive: sizes 0xFFFFFFFF with the real ones in the extra field, and the
   // Zip64 end records before the end record.
@@ -152,14 +151,14 @@ std::vector<Case> Cases() {
                  o.recordCountOverride = 40000;
                  return Program({Good(), After()}, o);
                },
-               {}, {"exit 0"}, {after, good}});
+               {Ok()}, {damaged, "exit 1"}, {after, good}});
 
   c.push_back({"central directory offset past the end", [] {
                  zipwriter::Options o;
                  o.centralOffsetOverride = 0xFFFFFF00u;
                  return Program({Good(), After()}, o);
                },
-               {}, {"exit 0"}, {after, good}});
+               {Ok()}, {damaged, "exit 1"}, {after, good}});
 
   c.push_back({"local header offset past the end", [] {
                  Entry e = Good();
@@ -316,15 +315,97 @@ std::vector<Case> Cases() {
                },
                {}, {"exit 0"}, {FileLine("leer.txt", text)}});
 
+  // A local compressed size that wraps the survey's record offset 16 bytes into the
+  // header's own name, where a second archive waits that no other reader would show.
+  c.push_back({"local size that wraps into its own name", [] {
+                 size_t at = Image().size() + 30 + 16;
+                 Bytes hidden = zipwriter::Write(Bytes(at, 0), {zipwriter::Stored("versteckt.txt", Text("geheim"))});
+                 hidden.erase(hidden.begin(), hidden.begin() + (long)at);
+                 std::string name = std::string(16, 'n') + std::string(hidden.begin(), hidden.end());
+                 name.resize(152, 'n');
+                 Entry e = zipwriter::Stored(name, Text("sichtbar"));
+                 e.localCompressedOverride = 0xFFFFFF78u;
+                 return Program({e});
+               },
+               {Ok()}, {damaged, "exit 1"}, {}});
+
+  // A header that no central record names declares nearly 4 GiB; then several central
+  // records name the one small stream. Each surveyed header is extracted once at most.
+  c.push_back({"central records that share a stream behind an unnamed huge header", [] {
+                 Entry first = Deflated("a.bin", Bytes(65536, 0));
+                 std::vector<Entry> e = {first};
+                 for (const char* name : {"b.bin", "c.bin", "d.bin"}) {
+                   Entry again = Deflated(name, Bytes(65536, 0));
+                   again.omitLocal = true;
+                   again.centralOffsetOverride = (int64_t)Image().size();
+                   e.push_back(again);
+                 }
+                 Entry unnamed = zipwriter::Stored("ungenannt.bin", {});
+                 unnamed.localUncompressedOverride = 0xF0000000u;
+                 zipwriter::Options o;
+                 o.beforeCentral = zipwriter::LocalRecord(unnamed);
+                 return Program(e, o);
+               },
+               {Ok(), No(), Ok(), No(), Ok(), No()}, {damaged, stop, damaged, stop, damaged, stop, "exit 0"},
+               {FileLine("a.bin", Bytes(65536, 0))}});
+
+  // The end record: cut after its signature or in its counts, inserted between two central
+  // records, followed by another archive, or with another end record in its comment. The
+  // entries before it are written; then the archive is damaged.
+  c.push_back({"end record cut after its signature", [] {
+                 Bytes p = Program({Good()});
+                 p.resize(p.size() - 18);
+                 return p;
+               },
+               {Ok()}, {damaged, "exit 1"}, {good}});
+
+  c.push_back({"end record cut after its counts", [] {
+                 Bytes p = Program({Good()});
+                 p.resize(p.size() - 10);
+                 return p;
+               },
+               {Ok()}, {damaged, "exit 1"}, {good}});
+
+  c.push_back({"end record between two central records", [] {
+                 Bytes p = Program({Good(), After()});
+                 Bytes end(p.end() - 22, p.end());
+                 // The second central record begins 46 + 10 + 22 bytes before the end.
+                 p.insert(p.end() - 22 - 46 - 10, end.begin(), end.end());
+                 return p;
+               },
+               {Ok()}, {damaged, "exit 1"}, {good}});
+
+  c.push_back({"another archive behind the end record", [] {
+                 Bytes p = Program({Good()});
+                 Bytes other = zipwriter::Write(p, {zipwriter::Stored("anderes.txt", Text("anders"))});
+                 return other;
+               },
+               {Ok()}, {damaged, "exit 1"}, {good}});
+
+  c.push_back({"another end record in the comment", [] {
+                 zipwriter::Options o;
+                 o.archiveComment = zipwriter::EndRecord(0, 0, 0);
+                 return Program({Good()}, o);
+               },
+               {Ok()}, {damaged, "exit 1"}, {good}});
+
+  c.push_back({"an archive comment", [] {
+                 zipwriter::Options o;
+                 o.archiveComment = Text("Ein Kommentar zum Archiv");
+                 return Program({Good(), After()}, o);
+               },
+               {}, {"exit 0"}, {after, good}});
+
   c.push_back({"a descriptor search past thousands of false signatures", [] {
                  Entry e = zipwriter::Stored("falsch.bin", FalseSignatures());
                  e.descriptor = 16;
                  return Program({e, After()});
                },
                {}, {"exit 0"}, {after, FileLine("falsch.bin", FalseSignatures())}});
+  
+
   // zlib's streams of a long text (hamlet.txt, 204,908 bytes) at three levels and with
   // fixed codes, each damaged at three depths.
-
   c.push_back(DamagedStreams("long deflate streams damaged deep inside", [] {
     const Bytes hamlet = Fixture("legacy/raw-streams/hamlet.txt");
     std::vector<Entry> e;
@@ -366,7 +447,6 @@ std::vector<Case> Cases() {
   }, 12));
   return c;
 }
-
 
 std::string CaseId(const char* name) {
   std::string id;

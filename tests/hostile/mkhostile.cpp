@@ -17,6 +17,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 zipwriter::Entry Named(const std::string& name) {
+  if (!name.empty() && name.back() == '/') return zipwriter::Folder(name);
   return zipwriter::Stored(name, Bytes(name.begin(), name.end()));
 }
 
@@ -61,6 +62,17 @@ std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
   f["names-length260"] = All({folder + "/" + std::string(47, 'b') + ".txt", "danach.txt"});
   // The longest name a record holds, as one component: no file can have it.
   f["names-huge"] = All({std::string(65535, 'n'), "danach.txt"});
+  // Full paths of 65,536 + L characters below D:\Ziel\ (8): a system that keeps only the
+  // low 16 bits of a length sees the first L characters, a prefix of the destination: D:\Zie
+  // for a file (L = 6), D:\Zi for a folder (L = 5), D:\Ziel itself for 32,767 nested
+  // folders and a file (L = 7). Then a folder of 32,000 components, deep enough to exhaust
+  // a stack one level at a time.
+  std::string nested;
+  for (int i = 0; i < 32767; i++) nested += "a/";
+  std::string deep;
+  for (int i = 0; i < 32000; i++) deep += "t/";
+  f["names-wrap"] = All({std::string(65534, 'x'), std::string(65533, 'y') + "/", nested + "x", deep,
+                         "danach.txt"});
   return f;
 }
 

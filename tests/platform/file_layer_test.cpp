@@ -137,6 +137,26 @@ TEST_F(FileTest, OpenFilesAndTheRunningImageAreLocked) {
   EXPECT_EQ(host::OpenHandleCount(), 0);
 }
 
+// The extractor must never hand a file call MAX_PATH characters or more (some Windows
+// versions cut such a name to a prefix instead of refusing it): the stand-in refuses it as
+// Windows does and, unless a test turns that off, ends the run loudly.
+TEST_F(FileTest, PathsOfMaxPathOrMoreAreRefusedAndEndTheRun) {
+  std::string longest = "D:\\" + std::string(MAX_PATH - 4, 'a');  // 259 characters: fine
+  std::string tooLong = longest + "b";
+  HANDLE fits = CreateFileA(longest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_EQ(fits, INVALID_HANDLE_VALUE);  // a single name of 256 characters is too long itself
+  host::SetLongPathsAbort(false);
+  EXPECT_EQ(CreateFileA(tooLong.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_FALSE(CreateDirectoryA(tooLong.c_str(), nullptr));
+  EXPECT_FALSE(SetCurrentDirectoryA(tooLong.c_str()));
+  EXPECT_EQ(GetFileAttributesA(tooLong.c_str()), INVALID_FILE_ATTRIBUTES);
+  host::SetLongPathsAbort(true);
+  EXPECT_DEATH(CreateFileA(tooLong.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), "260 characters");
+  EXPECT_DEATH(SetFileAttributesA(tooLong.c_str(), 0), "260 characters");
+  EXPECT_DEATH(ShellExecuteA(nullptr, "open", tooLong.c_str(), "", "D:\\", SW_SHOWNORMAL), "260 characters");
+}
+
 TEST_F(FileTest, FoldersNeedTheirParentAndMustBeNew) {
   EXPECT_TRUE(CreateDirectoryA("D:\\Ziel", nullptr));
   EXPECT_TRUE(CreateDirectoryA("D:\\Ziel\\docs\\", nullptr));

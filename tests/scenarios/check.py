@@ -8,7 +8,8 @@ made by mkfixture behind the real stub). Beside it, NAME.expected holds the tran
 optionally, NAME.tree the listing of drive D: afterwards (path, size, CRC-32, attributes and
 last-write time in UTC; the stand-in's zone and Wine's TZ are both UTC+1 without summer time).
 NAME.wine.expected and NAME.wine.tree, where present, hold what differs under Wine; a tree
-of just "# no files" accepts any folders but no file.
+of just "# no files" accepts any folders but no file, and "any" in place of a file's time
+accepts any time (for files the scenario itself put there).
 Exit status 77 tells CTest that the runner does not play this scenario.
 """
 import argparse
@@ -135,6 +136,9 @@ def main():
             if want == ['# no files']:
                 # Where the run stops depends on timing: only folders may be left.
                 want = [l for l in have if l.split(' ', 1)[0].endswith('/')]
+            # A file the scenario put there before the run has no fixed time: "any" accepts any.
+            anytime = {l.rsplit(' ', 1)[0] for l in want if l.endswith(' any')}
+            have = [l.rsplit(' ', 1)[0] + ' any' if l.rsplit(' ', 1)[0] in anytime else l for l in have]
             if want != have:
                 failed = True
                 print('destination differs:')

@@ -110,13 +110,31 @@ std::map<std::string, Maker> Fixtures() {
     return zipwriter::Write(image, e);
   };
   // SETUP.EXE, then an entry that fails.
-  f["setup-then-damage"] = [](const Bytes& image) {
+  // A SETUP.EXE, then an entry with a wrong CRC, then a sound one.
+  auto setupThenDamaged = [](const char* damagedName) {
+    return [damagedName](const Bytes& image) {
+      std::vector<Entry> e;
+      e.push_back(Compressed("SETUP.EXE", setupProgram, 8));
+      Entry bad = zipwriter::Stored(damagedName, Text("falsche Pruefsumme"));
+      bad.crc ^= 1;
+      e.push_back(bad);
+      e.push_back(zipwriter::Stored("danach.txt", Text("noch da")));
+      return zipwriter::Write(image, e);
+    };
+  };
+  f["setup-then-damage"] = setupThenDamaged("kaputt.txt");
+
+  // A sound SETUP.EXE, then the same path once more with a wrong CRC: replaced, it fails
+  // and is deleted, so nothing is left to offer.
+  f["setup-then-deleted"] = setupThenDamaged("SETUP.EXE");
+
+  // Folder entries whose names are files already there: a user's file and the SETUP.EXE
+  // just written. Neither may take the folder's attributes.
+  f["folder-over-file"] = [](const Bytes& image) {
     std::vector<Entry> e;
-    e.push_back(Compressed("SETUP.EXE", setupProgram, 8));
-    Entry bad = zipwriter::Stored("kaputt.txt", Text("falsche Pruefsumme"));
-    bad.crc ^= 1;
-    e.push_back(bad);
-    e.push_back(zipwriter::Stored("danach.txt", Text("noch da")));
+    e.push_back(zipwriter::Folder("doc.txt/", 0x16));
+    e.push_back(zipwriter::Stored("SETUP.EXE", Text("kein Programm")));
+    e.push_back(zipwriter::Folder("SETUP.EXE/", 0x17));
     return zipwriter::Write(image, e);
   };
 
