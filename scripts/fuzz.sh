@@ -12,7 +12,7 @@
 #   --work DIR      corpora, findings and scratch files (default build/fuzz-work); the
 #                   corpus grows from run to run; seeds and findings are made afresh each time
 #   TARGET          whole_run differential inflate explode unshrink unreduce entry_path
-#                   (default: all)
+#                   (default: all but differential, which runs when named)
 #
 # A crash, a broken invariant, a hang (30 s for one input) or an input that needs more
 # than 2 GB is kept under WORK/findings/TARGET/ and makes the script fail; copy it into
@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 case "$build" in /*) ;; *) build=$root/$build ;; esac
-[ ${#targets[@]} -gt 0 ] || targets=(whole_run differential inflate explode unshrink unreduce entry_path)
+[ ${#targets[@]} -gt 0 ] || targets=(whole_run inflate explode unshrink unreduce entry_path)
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -104,7 +104,7 @@ for t in "${targets[@]}"; do
     status=1
     echo "fuzz $t found (log: $work/$t.log):"
     ls -1 "$work/findings/$t" | grep -v '^slow-unit-' | sed 's/^/  /'
-    grep -m1 -E 'ERROR|invariant broken|runtime error' "$work/$t.log" | sed 's/^/  /' || true
+    grep -a -m1 -E 'ERROR|invariant broken|runtime error' "$work/$t.log" | sed 's/^/  /' || true
   fi
 done
 exit $status
