@@ -15,12 +15,14 @@
 //     and every listed folder entry's folder exists.
 // And always, as in whole_run: nothing outside the destination.
 //
+// And a run that exits 0 read an archive the reader accepts. The extractor finds the
+// central directory by walking the local headers, but it takes the archive as whole only
+// when the end record behind that directory is whole, is the file's last, names that
+// directory's offset and size and counts its records; the reader finds the same record
+// from the end and reads the same directory through it. (A comment followed by more than
+// 64 KB of other bytes would hide the record from the reader; inputs are far shorter.)
+//
 // Where the two may differ, and why that is no fault:
-//   - The reader refuses an archive the extractor reads: the extractor finds the central
-//     directory by walking the local headers and never reads the directory's offset or
-//     size, so a wrong offset or size, or junk between the directory and the end record,
-//     leaves it working where the reader gives up. No listing, nothing to compare; only
-//     the checks of the whole-run target apply.
 //   - The extractor refuses or fails an entry the reader lists (exit 1, or a failure the
 //     user went on after): it is stricter about the local headers, sizes, methods, names
 //     and paths, and reports what it refuses. No loss is claimed then.
@@ -126,7 +128,8 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
                                                ? (std::to_string(listing.entries.size()) + " entries").c_str()
                                                : ("refused, " + listing.refusal).c_str());
   }
-  if (!listing.accepted || ended.code != 0) return 0;
+  if (ended.code != 0) return 0;
+  FUZZ_REQUIRE(listing.accepted, "exit 0, but the reader refuses the archive: " + listing.refusal);
 
   std::vector<std::string> paths;
   std::set<std::string> folders;  // every folder a listed entry may make

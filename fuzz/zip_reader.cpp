@@ -36,13 +36,13 @@ Listing ReadZipListing(const uint8_t* data, size_t size) {
   }
   if (end == SIZE_MAX) return Refused("no whole end record");
   const uint8_t* e = data + end;
-  uint32_t disk = Get16(e + 4), directoryDisk = Get16(e + 6);
+  // The disk numbers are not read: a single file is the one disk, whatever they say.
   uint32_t onDisk = Get16(e + 8), total = Get16(e + 10);
   uint64_t directorySize = Get32(e + 12), directoryOffset = Get32(e + 16);
   if (onDisk == 0xFFFF || total == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu) {
     return Refused("Zip64");
   }
-  if (disk != 0 || directoryDisk != 0 || onDisk != total) return Refused("more than one disk");
+  if (onDisk != total) return Refused("entries on other disks");
   // Nothing may lie between the directory and the end record (a Zip64 record or a digital
   // signature would; neither is read here).
   if (directoryOffset + directorySize != end) return Refused("directory does not end at the end record");
@@ -61,7 +61,6 @@ Listing ReadZipListing(const uint8_t* data, size_t size) {
     entry.compressedSize = Get32(c + 20);
     entry.uncompressedSize = Get32(c + 24);
     uint32_t nameLength = Get16(c + 28), extraLength = Get16(c + 30), commentLength = Get16(c + 32);
-    if (Get16(c + 34) != 0) return Refused("entry on another disk");
     entry.externalAttributes = Get32(c + 38);
     entry.localOffset = Get32(c + 42);
     uint64_t next = p + CentralSize + nameLength + extraLength + commentLength;
