@@ -2,35 +2,34 @@
 // (fuzz/zip_reader.h: end record from the end, the central directory it names, the local
 // headers): what another unpacker would see in the archive.
 //
+// Always, as in whole_run: nothing outside the destination. When the run exits 0:
+//   - the reader accepts the archive. The extractor finds the central directory by walking
+//     the local headers, but takes the archive as whole only when the end record behind
+//     that directory is whole, is the file's last, names that directory's offset and size
+//     and counts its records; the reader finds that record from the end and reads the same
+//     directory through it. (A comment followed by more than 64 KB of other bytes would hide
+//     the record from the reader; the inputs are far shorter.)
+//   - nothing is written that the reader does not list: every file left is a listed file
+//     entry's, with that entry's size and CRC, and its local header is where the entry
+//     says; every folder left is a listed folder entry's or a parent of a listed path;
+//   - if no entry failed (no error, no stop question), nothing is lost: every listed file
+//     entry's path holds the first such entry's size and CRC (later entries of the same
+//     path meet the replace question, answered No, exactly once each), and every listed
+//     folder entry's folder exists.
 // Entries are matched by path: a listed name goes through the extractor's own name
 // cleaning (BuildEntryPath, which the entry_path target checks on its own) to the path it
 // must have below D:\Ziel; the stand-in's names are case-sensitive and byte-exact, so the
-// match is exact. Then, when the reader accepts the archive and the run exits 0:
-//   - nothing is written that it does not list: every file left is a listed file entry's,
-//     with that entry's size and CRC, and its local header is where the entry says; every
-//     folder left is a listed folder entry's or a parent of a listed entry's path;
-//   - a run without a failed entry (no error, no stop question) lost nothing:
-//     every listed file entry's path holds the first such entry's size and CRC (later
-//     entries of the same path meet the replace question, answered No, exactly once each),
-//     and every listed folder entry's folder exists.
-// And always, as in whole_run: nothing outside the destination.
-//
-// And a run that exits 0 read an archive the reader accepts. The extractor finds the
-// central directory by walking the local headers, but it takes the archive as whole only
-// when the end record behind that directory is whole, is the file's last, names that
-// directory's offset and size and counts its records; the reader finds the same record
-// from the end and reads the same directory through it. (A comment followed by more than
-// 64 KB of other bytes would hide the record from the reader; inputs are far shorter.)
+// match is exact.
 //
 // Where the two may differ, and why that is no fault:
 //   - The extractor refuses or fails an entry the reader lists (exit 1, or a failure the
 //     user went on after): it is stricter about the local headers, sizes, methods, names
 //     and paths, and reports what it refuses. No loss is claimed then.
-//   - A run that ends with exit 1 may have written what the reader does not list: the
-//     extractor reads its central directory as it extracts and meets a damaged end (no end
-//     record, counts that differ) only after the entries before it, which stay, as they do
-//     for any damage found late. Only the whole-run checks apply then. Exit 0 says the
-//     archive was whole, and that is what must agree with the reader.
+//   - A run that ends with exit 1 may have written what the reader does not list, and the
+//     reader may refuse its archive: the extractor reads its central directory as it
+//     extracts and meets a damaged end (no end record, counts or offsets that differ, a
+//     later end record) only after the entries before it, which stay, as they do for any
+//     damage found late. Only the whole-run checks apply then.
 //   - Volume labels are listed but make nothing, as the extractor skips them.
 #include <cstdio>
 #include <cstdlib>
