@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the benchmark corpus from the installed files of named Debian packages.
 
-usage: make_corpus.py OUT_FOLDER [--list]
+usage: make_corpus.py OUT_FOLDER [--few] [--list]
 
 Three kinds of content, each filled up to its budget from its packages in the order given,
 each package's regular files in byte order of their paths (dpkg -L), symbolic links skipped:
@@ -10,6 +10,8 @@ compressed already. The same package versions give the same corpus on any machin
 Windows folder could not hold (reserved device names, characters outside a plain set, two
 names equal but for case, paths too long for the extractor's 260 characters) are left out.
 Prints the package versions and the totals; --list prints the package names and exits.
+--few makes the smaller corpus for the runs under Wine: about 25 MB in about 100 files, only
+text and programs only, files of 48 KB or more, so that per-file costs do not hide the cost of the bytes.
 """
 import os
 import re
@@ -23,6 +25,8 @@ KINDS = [
     ('programs', 40 * MB, ['gdb', 'cpp-12']),
     ('images', 20 * MB, ['gnome-backgrounds']),
 ]
+FEW_BUDGETS = {'text': 15 * MB, 'programs': 10 * MB}
+FEW_SMALLEST = 48 * 1024
 PLAIN = re.compile(r'^[A-Za-z0-9._+\-~@,=]+$')
 RESERVED = re.compile(r'^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$', re.IGNORECASE)
 MAX_PATH = 180  # below 260 with room for the destination folder
@@ -72,7 +76,8 @@ def main():
     if '--list' in sys.argv:
         print(' '.join(p for _, _, packages in KINDS for p in packages))
         return 0
-    out = sys.argv[1]
+    few = '--few' in sys.argv
+    out = [a for a in sys.argv[1:] if not a.startswith('--')][0]
     if os.path.exists(out):
         shutil.rmtree(out)
     os.makedirs(out)
@@ -80,6 +85,10 @@ def main():
     total = 0
     count = 0
     for kind, budget, packages in KINDS:
+        if few:
+            if kind not in FEW_BUDGETS:
+                continue
+            budget = FEW_BUDGETS[kind]
         size = 0
         for package in packages:
             print('%s %s %s' % (kind, package, version(package)))
@@ -87,6 +96,8 @@ def main():
                 if size >= budget:
                     break
                 name = entry_name(kind, package, path)
+                if few and os.path.getsize(path) < FEW_SMALLEST:
+                    continue
                 if not acceptable(name, seen):
                     continue
                 take(name, seen)

@@ -18,7 +18,6 @@
 namespace {
 
 const char* const ArchiveName = "C:\\archive";
-const char* const OutputName = "C:\\output";
 
 CentralEntry CentralOf(const zipreader::Entry& e) {
   CentralEntry c{};
@@ -103,8 +102,8 @@ std::string ExtractorSession::Decode(const zipreader::Entry& entry, uint64_t dat
   state.aborted = 0;
   // As the walk does: a signed 32-bit seek from the start.
   if (!SeekArchive((int)(uint32_t)dataOffset, SeekFromStart)) return "the extractor says " + BoxesSince(boxes);
-  state.outputFile = CreateFileA(OutputName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (state.outputFile == INVALID_HANDLE_VALUE) return "cannot create the scratch output file";
+  // Only the CRC and the extractor's verdict count: the bytes go nowhere.
+  state.outputFile = host::OpenDiscardingFile();
   state.writingEntry = 1;
   state.doneBytes = 0;
   state.totalBytes = entry.uncompressedSize;

@@ -26,8 +26,8 @@ class ExtractorSession {
   // The first step of the walk: the scan from offset 0, which folds the image into the
   // self-check and, for a signed file, checks the checksum and bounds the archive.
   FrontScan ScanFront();
-  // Decodes an entry whose local header says its data starts at `dataOffset`, into a
-  // scratch file; "" when it came out whole with its CRC, else what the extractor showed.
+  // Decodes an entry whose local header says its data starts at `dataOffset`, writing
+  // nothing; "" when it came out whole with its CRC, else what the extractor showed.
   std::string Decode(const zipreader::Entry& entry, uint64_t dataOffset);
 
  private:

@@ -20,6 +20,7 @@ struct OpenFile {
   uint64_t inode;
   bool timesSet;
   timespec times[2];  // access, last write; UTIME_OMIT where not set
+  bool discards;      // from OpenDiscardingFile: no host file behind it
 };
 
 std::map<uintptr_t, OpenFile> handles;
@@ -100,7 +101,9 @@ bool DeleteAllowed(uint64_t device, uint64_t inode, DWORD& error) {
 }
 
 void ResetFiles() {
-  for (auto& [value, f] : handles) close(f.fd);
+  for (auto& [value, f] : handles) {
+    if (!f.discards) close(f.fd);
+  }
   handles.clear();
   nextHandle = 0x1000;
 }
@@ -110,6 +113,19 @@ void ResetFiles() {
 namespace host {
 
 int OpenHandleCount() { return static_cast<int>(handles.size()); }
+
+HANDLE OpenDiscardingFile() {
+  uintptr_t value = nextHandle;
+  nextHandle += 4;
+  OpenFile f{};
+  f.fd = -1;
+  f.access = GENERIC_WRITE;
+  f.discards = true;
+  f.times[0].tv_nsec = UTIME_OMIT;
+  f.times[1].tv_nsec = UTIME_OMIT;
+  handles[value] = f;
+  return reinterpret_cast<HANDLE>(value);
+}
 
 }  // namespace host
 
@@ -263,6 +279,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
   uint32_t shortCount = count;
   bool cut = host::detail::WriteIsShort(shortCount);
   if (cut && shortCount < count) count = shortCount;
+  if (f->discards) {
+    if (done != nullptr) *done = count;
+    return TRUE;
+  }
   const char* source = static_cast<const char*>(buffer);
   DWORD total = 0;
   while (total < count) {
@@ -282,6 +302,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
   OpenFile* f = Usable(file, Call::Seek, ERROR_INVALID_PARAMETER, 0);
   if (f == nullptr) return INVALID_SET_FILE_POINTER;
+  if (f->discards) {
+    SetError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
   int64_t move = high != nullptr
                      ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*high)) << 32) |
                                             static_cast<uint32_t>(distance))
@@ -316,7 +340,10 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
 
 DWORD GetFileSize(HANDLE file, LPDWORD high) {
   OpenFile* f = Usable(file, Call::Size, ERROR_INVALID_HANDLE, 0);
-  if (f == nullptr) return INVALID_FILE_SIZE;
+  if (f == nullptr || f->discards) {
+    if (f) SetError(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
   struct stat st;
   fstat(f->fd, &st);
   uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -333,8 +360,8 @@ BOOL CloseHandle(HANDLE handle) {
     return FALSE;
   }
   // Writes after SetFileTime moved the host mtime; put back what the program set.
-  if (f->timesSet) futimens(f->fd, f->times);
-  close(f->fd);
+  if (f->timesSet && !f->discards) futimens(f->fd, f->times);
+  if (!f->discards) close(f->fd);
   handles.erase(reinterpret_cast<uintptr_t>(handle));
   if (fails) {
     SetError(ERROR_INVALID_HANDLE);
@@ -347,7 +374,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* access, const FIL
   OpenFile* f = Usable(file, Call::SetTime, ERROR_ACCESS_DENIED, GENERIC_WRITE);
   if (f == nullptr) return FALSE;
   timespec times[2] = {ToTimespec(access), ToTimespec(write)};
-  if (futimens(f->fd, times) != 0) {
+  if (!f->discards && futimens(f->fd, times) != 0) {
     SetError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

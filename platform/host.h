@@ -83,8 +83,12 @@ void SetModulePath(const std::string& windowsPath);
 // the extractor must never pass one: some Windows versions cut such a name instead of
 // refusing it. Tests of the stand-in itself may turn the abort off; Reset turns it on.
 void SetLongPathsAbort(bool abort);
-// Number of file handles from CreateFileA not yet closed.
+// Number of file handles from CreateFileA (and OpenDiscardingFile) not yet closed.
 int OpenHandleCount();
+// A write handle with no file behind it, for decoding only to check: WriteFile takes every
+// byte (after the write faults a test set), SetFileTime and CloseHandle succeed; reading,
+// seeking and the size fail.
+HANDLE OpenDiscardingFile();
 // GlobalAlloc blocks not yet freed, and GlobalFree calls with a block we never handed out.
 int OutstandingGlobalBlocks();
 int BadGlobalFrees();
@@ -137,6 +141,11 @@ bool MakeFolders(const std::string& windowsPath);
 
 // Called by ExitProcess with the exit code; must not return.
 void SetExitHook(std::function<void(unsigned)> hook);
+
+// GetTickCount: milliseconds of a steady clock, started a minute before the 32-bit count
+// wraps (as it does on Windows after 49.7 days), so code that compares ticks meets the wrap
+// early. A test may put its own clock in place (nullptr restores the steady one).
+void SetTickSource(std::function<DWORD()> source);
 
 // Runs `body` (typically setup, then RunExtractor) in a forked child process and collects
 // the transcript lines it writes. `status` is the child's exit status: the ExitProcess code
@@ -247,6 +256,7 @@ struct Action {
     Box,             // answer: IDOK, IDYES, IDNO or IDCANCEL
     ProgressCancel,  // clicks 1003 of the progress dialog once PeekMessageA was called
                      // `after` times since the progress dialog appeared
+    ProgressEscape,  // presses Escape in the progress dialog, as ProgressCancel counts
   };
   Kind kind;
   std::string text;  // code page 1252
@@ -263,6 +273,7 @@ Action BrowsePick(const std::string& cp1252);
 Action BrowseCancel();
 Action BoxAnswer(int answer);
 Action ProgressCancel(int after = 0);
+Action ProgressEscape(int after = 0);
 // The action as a scenario line would write it ("box yes"), for messages.
 std::string Describe(const Action& action);
 

@@ -2,6 +2,7 @@
 // ANSI case-insensitive compare and process exit.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -14,6 +15,8 @@ DWORD lastError = 0;
 std::set<void*> globalBlocks;
 int badFrees = 0;
 std::function<void(unsigned)> exitHook;
+std::function<DWORD()> tickSource;
+const auto tickStart = std::chrono::steady_clock::now();
 
 // A plausible image base; never dereferenced.
 HMODULE const moduleHandle = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
@@ -44,6 +47,7 @@ void ResetKernel() {
   globalBlocks.clear();
   badFrees = 0;
   exitHook = nullptr;
+  tickSource = nullptr;
 }
 
 }  // namespace host::detail
@@ -53,10 +57,18 @@ namespace host {
 int OutstandingGlobalBlocks() { return static_cast<int>(globalBlocks.size()); }
 int BadGlobalFrees() { return badFrees; }
 void SetExitHook(std::function<void(unsigned)> hook) { exitHook = std::move(hook); }
+void SetTickSource(std::function<DWORD()> source) { tickSource = std::move(source); }
 
 }  // namespace host
 
 DWORD GetLastError(void) { return lastError; }
+
+DWORD GetTickCount(void) {
+  if (tickSource) return tickSource();
+  auto elapsed = std::chrono::steady_clock::now() - tickStart;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return static_cast<DWORD>(0xFFFFFFFFu - 60000u + static_cast<uint64_t>(ms));
+}
 void SetLastError(DWORD code) { lastError = code; }
 
 HMODULE GetModuleHandleA(LPCSTR name) {

@@ -142,13 +142,14 @@ bool Directive(const std::vector<Token>& t, int line, host::Scenario& s, std::st
     if (is(1, "cancel")) return action(host::BoxAnswer(IDCANCEL));
     if (is(1, "ok")) return action(host::BoxAnswer(IDOK));
   }
-  if (d == "progress" && is(1, "cancel") && (n == 2 || (n == 4 && is(2, "after")))) {
+  if (d == "progress" && (is(1, "cancel") || is(1, "escape")) && (n == 2 || (n == 4 && is(2, "after")))) {
     uint32_t after = 0;
     if (n == 4 && !Number(t[3], after)) {
       error = "after needs a number";
       return false;
     }
-    return action(host::ProgressCancel(static_cast<int>(after)));
+    return action(is(1, "cancel") ? host::ProgressCancel(static_cast<int>(after))
+                                  : host::ProgressEscape(static_cast<int>(after)));
   }
   error = "unknown or malformed directive `" + d + "`";
   return false;

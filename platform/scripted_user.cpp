@@ -60,6 +60,7 @@ Action BrowsePick(const std::string& cp1252) { return Make(Kind::BrowsePick, cp1
 Action BrowseCancel() { return Make(Kind::BrowseCancel); }
 Action BoxAnswer(int answer) { return Make(Kind::Box, "", answer); }
 Action ProgressCancel(int after) { return Make(Kind::ProgressCancel, "", 0, after); }
+Action ProgressEscape(int after) { return Make(Kind::ProgressEscape, "", 0, after); }
 
 std::string Describe(const Action& a) {
   switch (a.kind) {
@@ -76,7 +77,10 @@ std::string Describe(const Action& a) {
                                     : a.answer == IDCANCEL ? "cancel"
                                                            : "ok");
     case Kind::ProgressCancel:
-      return a.after > 0 ? "progress cancel after " + std::to_string(a.after) : "progress cancel";
+    case Kind::ProgressEscape: {
+      std::string what = a.kind == Kind::ProgressCancel ? "progress cancel" : "progress escape";
+      return a.after > 0 ? what + " after " + std::to_string(a.after) : what;
+    }
   }
   return "?";
 }
@@ -141,11 +145,18 @@ void WaitForDestinationInput(HWND dialog) {
 }
 
 void ProgressPeeked(HWND progress, int count) {
-  if (actions.empty() || actions.front().kind != Kind::ProgressCancel) return;
-  if (count <= actions.front().after) return;
+  if (actions.empty()) return;
+  Action a = actions.front();
+  if (a.kind != Kind::ProgressCancel && a.kind != Kind::ProgressEscape) return;
+  if (count <= a.after) return;
   actions.pop_front();
-  Record("user progress-cancel");
-  PostClick(progress, 1003);
+  if (a.kind == Kind::ProgressCancel) {
+    Record("user progress-cancel");
+    PostClick(progress, 1003);
+  } else {
+    Record("user progress-escape");
+    PostKey(progress, VK_ESCAPE);
+  }
 }
 
 int AnswerBox(unsigned type, const std::string& text) {

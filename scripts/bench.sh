@@ -15,7 +15,9 @@
 #   - heap allocations while our decoders run, and every entry's CRC;
 #   - whole processes with hyperfine, round by round by turns: sfxrun extracting into tmpfs
 #     against unzip -o -q -d and 7z x -y on the same archive;
-#   - the real stub under Wine against sfxrun (reported, no goal);
+#   - the real stub under Wine against sfxrun (reported, no goal), and against 7za.exe, 7-Zip's
+#     own Win32 build (npm package 7zip-bin), under the same Wine on a ~25 MB corpus of ~100
+#     larger files, each less its own time on a one-file archive;
 #   - the stub's size and static memory.
 # Environment: KORVALIN_BENCH_BUILD (default build) holds the build trees and bench/ with the
 # results; KORVALIN_BENCH_WORK (default /dev/shm/korvalin-bench, must be tmpfs) the corpus,
@@ -170,6 +172,20 @@ if [ "${KORVALIN_BENCH_NO_WINE:-0}" != 1 ]; then
       || { echo 'error: the stub under Wine did not extract the corpus' >&2; exit 1; }
     hyperfine -N --runs 3 --prepare '$clean' --export-json $out/wine.json --style none \
       '$wine_cmd' '$(ours "$work/archives/deflate.exe")' >/dev/null 2>&1"
+
+  # Against 7-Zip's own Win32 build under the same Wine, on a smaller corpus of larger files;
+  # each tool's time on a one-file archive (its start, its dialogs) is taken off its time.
+  step "the stub against 7za.exe under Wine"
+  mkdir -p "$work/npm"
+  (cd "$work/npm" && npm pack --silent 7zip-bin@5.2.0 >/dev/null && tar xzf 7zip-bin-5.2.0.tgz package/win/ia32/7za.exe)
+  sevenza=$work/npm/package/win/ia32/7za.exe
+  python3 bench/make_corpus.py "$work/wine-corpus" --few > "$out/wine-corpus.txt"
+  mkdir -p "$work/one-file"
+  cp README.md "$work/one-file/"
+  "$host/mksfx" -q --stub "$stub" "$work/wine-corpus" -o "$work/archives/wine-many.exe"
+  "$host/mksfx" -q --stub "$stub" "$work/one-file" -o "$work/archives/wine-one.exe"
+  bash scripts/wine-env.sh bash bench/wine_7za.sh "$work" "$out/wine-7za" "$rounds" "$sevenza" \
+    "$work/wine-corpus" "$work/archives/wine-many.exe" "$work/archives/wine-one.exe"
 fi
 
 # ---- the stub ------------------------------------------------------------------------------

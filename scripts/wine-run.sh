@@ -11,6 +11,8 @@
 #   plain folder holding what the run left on C: (the prefix's own folders stay behind), so
 #   the next run starts from a clean C: and the caller can look at the files at leisure.
 #   What DIR/c holds before the run is put on C: first.
+#   A drive link the prefix already had for a letter the run links is set aside meanwhile and
+#   put back afterwards (after a killed run, by the next run).
 # --screenshots DIR: one PNG of the screen per dialog or message box, named 01-destination.png,
 #   02-box.png, ...
 # Environment: see scripts/wine-env.sh; KORVALIN_SFXDRIVE names another driver, and
@@ -77,6 +79,8 @@ drive_c=$WINEPREFIX/drive_c
 dosdevices=$WINEPREFIX/dosdevices
 base=$WINEPREFIX/.korvalin-drive-c-base
 links=$WINEPREFIX/.korvalin-links
+# A drive link the prefix had before the run waits here while the run's own link is in place.
+saved=$WINEPREFIX/.korvalin-saved-links
 
 # What C: holds besides the prefix's own folders.
 run_entries() {
@@ -87,11 +91,24 @@ run_entries() {
   done < <(find "$drive_c" -mindepth 1 -maxdepth 1 -print0)
 }
 
-# Leftovers of an earlier run that was killed: its drive links and its files on C:.
-if [ -e "$links" ]; then
-  while IFS= read -r letter; do rm -f "$dosdevices/$letter:"; done <"$links"
+# Our drive links go, and what they stood in for comes back.
+unlink_drives() {
+  local letter
+  if [ -e "$links" ]; then
+    while IFS= read -r letter; do rm -f "$dosdevices/$letter:"; done <"$links"
+  fi
+  if [ -d "$saved" ]; then
+    for letter in "$saved"/*; do
+      [ -e "$letter" ] || [ -L "$letter" ] || continue
+      mv -T -- "$letter" "$dosdevices/${letter##*/}"
+    done
+    rmdir "$saved"
+  fi
   rm -f "$links"
-fi
+}
+
+# Leftovers of an earlier run that was killed: its drive links and its files on C:.
+unlink_drives
 while IFS= read -r -d '' name; do rm -rf "${drive_c:?}/$name"; done < <(run_entries)
 
 restore_c() {
@@ -124,10 +141,6 @@ ln -s "$drive_c" "$root/c"
 named=$(grep -v '^[[:space:]]*#' "$scenario" | grep -oE '(^|[^A-Za-z0-9])[A-Za-z]:' | grep -oE '[A-Za-z]:' |
         tr 'A-Z' 'a-z' | tr -d ':' | grep -v '^[cz]$' | sort -u | tr '\n' ' ' || true)
 wine_env_session d $named
-unlink_drives() {
-  while IFS= read -r letter; do rm -f "$dosdevices/$letter:"; done <"$links"
-  rm -f "$links"
-}
 : >"$links"
 wine_env_on_exit unlink_drives
 for letter in $wine_env_letters; do
@@ -136,9 +149,12 @@ for letter in $wine_env_letters; do
     *) target=$work/drive-$letter ;;
   esac
   mkdir -p "$target"
-  rm -f "$dosdevices/$letter:"
-  ln -s "$target" "$dosdevices/$letter:"
+  if [ -e "$dosdevices/$letter:" ] || [ -L "$dosdevices/$letter:" ]; then
+    mkdir -p "$saved"
+    mv -T -- "$dosdevices/$letter:" "$saved/$letter:"
+  fi
   echo "$letter" >>"$links"
+  ln -s "$target" "$dosdevices/$letter:"
 done
 
 # Screenshots: the driver names a picture in the request file and waits until it is gone.

@@ -26,7 +26,7 @@ ALLOWED = {
         'CreateFileA', 'ReadFile', 'WriteFile', 'SetFilePointer', 'GetFileSize', 'CloseHandle',
         'DeleteFileA', 'GetFileAttributesA', 'SetFileAttributesA', 'DosDateTimeToFileTime',
         'LocalFileTimeToFileTime', 'SetFileTime', 'CreateDirectoryA', 'GetCurrentDirectoryA',
-        'SetCurrentDirectoryA', 'GetFullPathNameA', 'GetDiskFreeSpaceA', 'lstrcmpiA',
+        'SetCurrentDirectoryA', 'GetFullPathNameA', 'GetDiskFreeSpaceA', 'lstrcmpiA', 'GetTickCount',
     },
     'USER32.dll': {
         'CreateDialogParamA', 'DestroyWindow', 'GetMessageA', 'PeekMessageA', 'IsDialogMessageA',

@@ -22,12 +22,28 @@ int ProgressPosition(int doneBytes, int totalBytes) {
   return doneBytes / (totalBytes / 1000);
 }
 
+static DWORD progressShownAt;
+static int progressPending;
+
 void UpdateProgress() {
   int position = ProgressPosition(state.doneBytes, (int)state.totalBytes);
+  // A repaint of the bar costs far more than a 32 KB flush (under Wine about a millisecond,
+  // the whole bar drawn again for a step of one pixel, themed or not), so while an entry is
+  // written the bar follows its count once per ProgressInterval; the full bar and every
+  // update between entries show at once, and the pump shows what was held back as soon as
+  // the entry is done.
+  DWORD now = GetTickCount();
+  if (state.writingEntry && position < 1000 && now - progressShownAt < ProgressInterval) {
+    progressPending = 1;
+    return;
+  }
+  progressPending = 0;
+  progressShownAt = now;
   SendDlgItemMessageA(state.mainWindow, IDC_PROGRESS_BAR, PBM_SETPOS, (WPARAM)position, 0);
 }
 
 int PumpMessages() {
+  if (progressPending && !state.writingEntry) UpdateProgress();
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
     GetMessageA(&msg, nullptr, 0, 0);

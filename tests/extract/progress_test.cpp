@@ -1,7 +1,11 @@
-// The bar's permille never overflows and never passes 1000.
+// The bar's permille never overflows and never passes 1000, and the bar is repainted
+// seldom enough while an entry is written, yet shows each entry's end and the full bar.
 #include <gtest/gtest.h>
 
+#include "extract/state.h"
+#include "platform/host.h"
 #include "ui/progress.h"
+#include "ui/resource_ids.h"
 
 TEST(Progress, PermilleOfTheTotal) {
   struct {
@@ -21,4 +25,59 @@ TEST(Progress, PermilleOfTheTotal) {
   for (auto& c : cases) {
     EXPECT_EQ(ProgressPosition(c.done, c.total), c.position) << c.done << " of " << c.total;
   }
+}
+
+namespace {
+
+DWORD clockNow;
+
+// The real progress dialog, the counts of one entry being written and a clock that moves
+// only when the test says.
+class ProgressBar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Reset();
+    state = {};
+    clockNow = 0xFFFFFF00u;  // the 32-bit tick count wraps during the test
+    host::SetTickSource([] { return clockNow; });
+    InitCommonControls();
+    state.mainWindow = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, ProgressDialogProc, 0);
+    state.totalBytes = 1000000;
+    UpdateProgress();  // the empty bar, shown whatever the clock says
+  }
+  void TearDown() override { host::Reset(); }
+  void Flush(int doneBytes, DWORD elapsed) {
+    clockNow += elapsed;
+    state.doneBytes = doneBytes;
+    UpdateProgress();
+    PumpMessages();
+  }
+};
+
+}  // namespace
+
+TEST_F(ProgressBar, WhileWritingTheBarFollowsOncePerIntervalAndEndsFull) {
+  state.writingEntry = 1;
+  Flush(100000, ProgressInterval);      // shown: the interval has passed
+  Flush(200000, ProgressInterval - 1);  // held back
+  Flush(300000, 1);                     // shown: a full interval since 100000
+  Flush(400000, 0);                     // held back
+  Flush(1000000, 0);                    // the full bar is always shown
+  EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0, 100, 300, 1000}));
+}
+
+TEST_F(ProgressBar, WhatWasHeldBackShowsAtTheNextEntry) {
+  state.writingEntry = 1;
+  Flush(100000, 1);
+  Flush(150000, 1);
+  EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0}));
+  // The entry is done: the pump between two entries shows its end, once.
+  state.writingEntry = 0;
+  PumpMessages();
+  PumpMessages();
+  EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0, 150}));
+  // Outside writing (a skipped entry) every update shows at once.
+  state.doneBytes = 250000;
+  UpdateProgress();
+  EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0, 150, 250}));
 }

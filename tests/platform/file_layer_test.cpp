@@ -184,6 +184,25 @@ TEST_F(FileTest, InjectedFaultsHitTheCountedCall) {
   EXPECT_EQ(host::CallCount(host::Call::Open), 1);
 }
 
+TEST_F(FileTest, ADiscardingHandleTakesWritesAndTimesButHoldsNothing) {
+  host::FailCall(host::Call::Write, 2);
+  HANDLE f = host::OpenDiscardingFile();
+  EXPECT_EQ(host::OpenHandleCount(), 1);
+  DWORD done = 0;
+  EXPECT_TRUE(WriteFile(f, "abc", 3, &done, nullptr));
+  EXPECT_EQ(done, 3u);
+  EXPECT_FALSE(WriteFile(f, "def", 3, &done, nullptr));  // the injected fault still hits
+  FILETIME utc = {0xE1D58000u, 0x01A8E79Fu};
+  EXPECT_TRUE(SetFileTime(f, nullptr, nullptr, &utc));
+  char buffer[4];
+  EXPECT_FALSE(ReadFile(f, buffer, 3, &done, nullptr));
+  EXPECT_EQ(SetFilePointer(f, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetFileSize(f, nullptr), INVALID_FILE_SIZE);
+  EXPECT_TRUE(CloseHandle(f));
+  EXPECT_FALSE(CloseHandle(f));
+  EXPECT_EQ(host::OpenHandleCount(), 0);
+}
+
 TEST_F(FileTest, LastWriteTimeSticksThroughLaterWrites) {
   FILETIME local, utc;
   // 2001-02-03 04:05:06 local time, UTC+1.

@@ -22,7 +22,8 @@ TEST(ScenarioParser, ReadsSetupAndActions) {
       "dest browse\n"
       "browse \"cancel\"\n"
       "box yes\n"
-      "progress cancel after 4\n",
+      "progress cancel after 4\n"
+      "progress escape\n",
       s, error))
       << error;
   EXPECT_EQ(s.program, "D:\\x\\\xDC" "bung.exe");
@@ -32,17 +33,19 @@ TEST(ScenarioParser, ReadsSetupAndActions) {
   ASSERT_EQ(s.failures.size(), 1u);
   EXPECT_EQ(s.failures[0].first, host::Call::Write);
   EXPECT_EQ(s.freeSpace[2], 10u);
-  ASSERT_EQ(s.actions.size(), 5u);
+  ASSERT_EQ(s.actions.size(), 6u);
   EXPECT_EQ(s.actions[0].text, "D:\\Out dir");
   EXPECT_EQ(s.actions[2].kind, host::Action::Kind::BrowsePick);  // quoted: a folder named cancel
   EXPECT_EQ(s.actions[4].after, 4);
   EXPECT_EQ(s.actions[4].line, 10);
+  EXPECT_EQ(s.actions[5].kind, host::Action::Kind::ProgressEscape);
 }
 
 TEST(ScenarioParser, RejectsMalformedLinesByNumber) {
   const char* bad[] = {
       "dest jump",  "box maybe",       "fail explode 1", "fail read 0",
       "dest set \"open", "dest browse\nbox ok", "freespace 1 2 3", "progress cancel after x",
+      "progress escape after", "progress escape now",
   };
   for (const char* text : bad) {
     host::Scenario s;

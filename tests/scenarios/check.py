@@ -10,6 +10,8 @@ last-write time in UTC; the stand-in's zone and Wine's TZ are both UTC+1 without
 NAME.wine.expected and NAME.wine.tree, where present, hold what differs under Wine; a tree
 of just "# no files" accepts any folders but no file, and "any" in place of a file's time
 accepts any time (for files the scenario itself put there).
+With `# focus: yes` the Wine driver also prints, before its first answer to a dialog, which
+control has the keyboard focus and which is the default button (see NAME.wine.expected).
 Exit status 77 tells CTest that the runner does not play this scenario.
 """
 import argparse
@@ -110,6 +112,8 @@ def main():
         else:
             run = ['bash', os.path.join(ROOT, 'scripts', 'wine-run.sh')]
         env = dict(os.environ, TZ='CET-1')
+        if header(args.scenario, 'focus') == 'yes':
+            env['SFXDRIVE_REPORT_FOCUS'] = '1'
         result = subprocess.run(run + ['--scenario', args.scenario, '--root', root, program],
                                 capture_output=True, text=True, env=env, timeout=600)
         if result.returncode == 77:

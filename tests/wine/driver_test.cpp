@@ -176,4 +176,26 @@ TEST_F(WineDriver, SetupFilesAndTheDrivesLandUnderTheRoot) {
   EXPECT_FALSE(fs::exists(work / "root/c/windows"));
 }
 
+// A drive link that the reused prefix had before a run is there, unchanged, after it: the run
+// links its own drive in its place meanwhile.
+TEST_F(WineDriver, DriveLinksOfThePrefixSurviveARun) {
+  ASSERT_EQ(Play("dest escape\n").status, 0);  // the prefix exists from here on
+  const char* given = std::getenv("KORVALIN_WINEPREFIX");
+  fs::path prefix = given && *given ? fs::path(given) : fs::path(KORVALIN_SOURCE_DIR "/build/wine-prefix");
+  fs::path link = prefix / "dosdevices/q:";
+  fs::create_directories(work / "mine");
+  // Under the prefix's lock, as every run changes the links.
+  auto locked = [&](const std::string& command) {
+    return std::system(("flock '" + prefix.string() + ".lock' sh -c '" + command + "'").c_str());
+  };
+  ASSERT_EQ(locked("ln -sfn \"" + (work / "mine").string() + "\" \"" + link.string() + "\""), 0);
+  Outcome run = Play("mkdir Q:\\Tief\ndest escape\n");
+  EXPECT_EQ(run.status, 0) << run.transcript;
+  EXPECT_TRUE(fs::is_directory(work / "root/q/Tief"));
+  EXPECT_FALSE(fs::exists(work / "mine/Tief"));
+  std::error_code error;
+  EXPECT_EQ(fs::read_symlink(link, error), work / "mine");
+  locked("rm -f \"" + link.string() + "\"");
+}
+
 }  // namespace

@@ -36,6 +36,7 @@ struct SeenWindow {
   bool spent;
   WPARAM icon;
   bool iconKnown;
+  bool focusReported = false;
 };
 
 struct Play {
@@ -137,7 +138,8 @@ void OnShown(HWND window, WPARAM icon, bool iconKnown) {
   // Clicked while the program still waits for this report: the click is in its queue before
   // the first message pump of the progress phase.
   const Action* action = NextAction();
-  if (kind == WindowKind::kProgress && action && action->kind == ActionKind::kProgressCancel)
+  if (kind == WindowKind::kProgress && action &&
+      (action->kind == ActionKind::kProgressCancel || action->kind == ActionKind::kProgressEscape))
     Perform(play.seen.back(), *action);
 }
 
@@ -177,7 +179,8 @@ bool MeantFor(ActionKind action, WindowKind kind) {
     case ActionKind::kDestBrowse: return kind == WindowKind::kDestination;
     case ActionKind::kBrowsePick:
     case ActionKind::kBrowseCancel: return kind == WindowKind::kBrowser;
-    case ActionKind::kProgressCancel: return kind == WindowKind::kProgress;
+    case ActionKind::kProgressCancel:
+    case ActionKind::kProgressEscape: return kind == WindowKind::kProgress;
     default: return kind == WindowKind::kBox;
   }
 }
@@ -239,7 +242,37 @@ bool SelectFolder(HWND browser, const std::string& folder) {
   return sent && after != 0 && after != before;
 }
 
+// Escape as the keyboard gives it: a key-down for the control that has the focus in the
+// program's thread, which its dialog loop turns into the cancel command.
+void PressEscape(HWND dialog) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  HWND target = dialog;
+  if (GetGUIThreadInfo(play.program->dwThreadId, &info) && info.hwndFocus && IsChild(dialog, info.hwndFocus))
+    target = info.hwndFocus;
+  PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+}
+
+// With SFXDRIVE_REPORT_FOCUS set, the first answer to a dialog is preceded by a line that
+// names the control with the keyboard focus and the default button (0: none, or not in it).
+void ReportFocus(SeenWindow& w) {
+  if (w.focusReported || (w.kind != WindowKind::kDestination && w.kind != WindowKind::kProgress)) return;
+  w.focusReported = true;
+  if (!GetEnvironmentVariableA("SFXDRIVE_REPORT_FOCUS", nullptr, 0)) return;
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  int focus = 0;
+  if (GetGUIThreadInfo(play.program->dwThreadId, &info) && info.hwndFocus && IsChild(w.window, info.hwndFocus))
+    focus = GetDlgCtrlID(info.hwndFocus);
+  DWORD_PTR id = 0;
+  SendMessageTimeoutW(w.window, DM_GETDEFID, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &id);
+  int defaultId = HIWORD(id) == DC_HASDEFID ? LOWORD(id) : 0;
+  PrintLine("focus " + std::to_string(focus) + " default " + std::to_string(defaultId));
+}
+
 void Perform(SeenWindow& w, const Action& a) {
+  ReportFocus(w);
   Touch();
   play.next++;
   switch (a.kind) {
@@ -274,6 +307,10 @@ void Perform(SeenWindow& w, const Action& a) {
       Click(w.window, IDCANCEL);
       break;
     case ActionKind::kProgressCancel: PrintLine("user progress-cancel"); Click(w.window, 1003); break;
+    case ActionKind::kProgressEscape:
+      PrintLine("user progress-escape");
+      PressEscape(w.window);
+      break;
     default: AnswerBox(w, a); break;
   }
   w.spent = true;

@@ -24,13 +24,14 @@ enum class ActionKind {
   kBoxCancel,
   kBoxOk,
   kProgressCancel,
+  kProgressEscape,
 };
 
 struct Action {
   ActionKind kind;
   std::string text;  // kDestSet: the new edit text; kBrowsePick: the folder
   int line = 0;      // where it stands in the scenario file
-  int after = 0;     // kProgressCancel: the native runner's pump count, shown in messages
+  int after = 0;     // kProgressCancel/Escape: the native runner's pump count, shown in messages
 };
 
 struct Scenario {

@@ -104,12 +104,13 @@ bool ParseDirective(const std::vector<std::string>& w, int line, Scenario& s, st
     if (w[1] == "cancel") return action(ActionKind::kBoxCancel);
     if (w[1] == "ok") return action(ActionKind::kBoxOk);
   }
-  // Under Wine the click comes as soon as the dialog is there, whatever N says.
-  if (d == "progress" && n >= 2 && w[1] == "cancel") {
-    if (n == 2) return action(ActionKind::kProgressCancel);
+  // Under Wine the click or key comes as soon as the dialog is there, whatever N says.
+  if (d == "progress" && n >= 2 && (w[1] == "cancel" || w[1] == "escape")) {
+    ActionKind kind = w[1] == "cancel" ? ActionKind::kProgressCancel : ActionKind::kProgressEscape;
+    if (n == 2) return action(kind);
     char* end = nullptr;
     long after = n == 4 && w[2] == "after" ? std::strtol(w[3].c_str(), &end, 10) : -1;
-    if (after >= 0 && end && *end == 0 && !w[3].empty()) return action(ActionKind::kProgressCancel, "", (int)after);
+    if (after >= 0 && end && *end == 0 && !w[3].empty()) return action(kind, "", (int)after);
     if (n == 4 && w[2] == "after") {
       error = "after needs a number";
       return false;
@@ -165,7 +166,10 @@ static std::string Written(const Action& a) {
     case ActionKind::kBoxCancel: return "box cancel";
     case ActionKind::kBoxOk: return "box ok";
     case ActionKind::kProgressCancel:
-      return a.after > 0 ? "progress cancel after " + std::to_string(a.after) : "progress cancel";
+    case ActionKind::kProgressEscape: {
+      std::string what = a.kind == ActionKind::kProgressCancel ? "progress cancel" : "progress escape";
+      return a.after > 0 ? what + " after " + std::to_string(a.after) : what;
+    }
   }
   return "?";
 }
