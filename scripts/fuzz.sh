@@ -12,7 +12,7 @@
 #   --work DIR      corpora, findings and scratch files (default build/fuzz-work); the
 #                   corpus grows from run to run; seeds and findings are made afresh each time
 #   TARGET          whole_run differential inflate explode unshrink unreduce entry_path
-#                   (default: all but differential, which runs when named)
+#                   (default: all)
 #
 # A crash, a broken invariant, a hang (30 s for one input) or an input that needs more
 # than 2 GB is kept under WORK/findings/TARGET/ and makes the script fail; copy it into
@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 case "$build" in /*) ;; *) build=$root/$build ;; esac
-[ ${#targets[@]} -gt 0 ] || targets=(whole_run inflate explode unshrink unreduce entry_path)
+[ ${#targets[@]} -gt 0 ] || targets=(whole_run differential inflate explode unshrink unreduce entry_path)
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
