@@ -32,10 +32,9 @@ add_library(sfxstub_objects OBJECT ${KORVALIN_CORE_SOURCES}
 target_include_directories(sfxstub_objects PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
 target_compile_options(sfxstub_objects PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${STUB_COMPILE_OPTIONS}>)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${PROJECT_SOURCE_DIR} -I${CMAKE_BINARY_DIR} -c 1252")
-# The CRC loop, which every output byte passes through, is worth its size at -O2. (The inflate
-# loop gains too, but its 350 bytes move the code behind it: a layout that the damaged-image
-# fixtures, which flip a bit in the middle of the image, depend on.)
-set_source_files_properties(${PROJECT_SOURCE_DIR}/decode/crc.cpp
+# The CRC loop, which every output byte passes through, and the inflate loop, which makes
+# most of them, are worth their size at -O2.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/decode/crc.cpp ${PROJECT_SOURCE_DIR}/decode/inflate_codes.cpp
     TARGET_DIRECTORY sfxstub_objects PROPERTIES COMPILE_OPTIONS -O2)
 
 # Windows 95 ignores DllCharacteristics and loads at the preferred base; later Windows get

@@ -103,6 +103,7 @@ static int AskReplace(const char* path, DWORD attributes) {
     n += sizeof attr - 1;
   }
   text[n] = 0;
+  ShowProgressNow();
   int answer = MessageBoxA(state.mainWindow, text, TEXT_WARNING_TITLE, MB_YESNOCANCEL | MB_ICONQUESTION);
   FreeBlock(text);
   if (answer == IDYES) return 1;

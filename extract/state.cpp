@@ -2,10 +2,13 @@
 #include "extract/state.h"
 
 #include "extract/texts.h"
+#include "ui/progress.h"
 
 ExtractorState state;
 
 void ErrorBox(const char* text) {
+  // The message belongs to what the progress dialog shows.
+  ShowProgressNow();
   MessageBoxA(state.mainWindow, text, TEXT_ERROR_TITLE, MB_OK | MB_ICONERROR);
 }
 

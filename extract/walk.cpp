@@ -154,10 +154,6 @@ static void CheckFreeSpace() {
   }
 }
 
-static void SetEntryLabel(const char* path) {
-  SendDlgItemMessageA(state.mainWindow, IDC_CURRENT_ENTRY, WM_SETTEXT, 0, (LPARAM)path);
-}
-
 static int IsSetupPath(const char* path) {
   int n = TextLength(path);
   if (n < 9 || (n > 9 && path[n - 10] != '\\')) return 0;
@@ -203,13 +199,13 @@ static int HandleEntry(CentralEntry* central) {
   }
   int host = central->versionMadeBy >> 8;
   if (nameLength > 0 && name[nameLength - 1] == '/') {
-    SetEntryLabel(path);
+    ShowEntryLabel(path);
     // Whatever stands in the way of a folder that could not be made keeps its attributes.
     if (EnsureDirectories(path, 0, 0)) SetFileAttributesA(path, central->externalAttributes & 0x27);
   } else if ((central->externalAttributes & 8) && (host == 0 || host == 11) && central->compressedSize == 0) {
     // A volume label: nothing to create.
   } else if (TakeLocalHeader(central)) {
-    SetEntryLabel(path);
+    ShowEntryLabel(path);
     ExtractEntry(path, central);
     if (!state.aborted && !state.setupPath && IsSetupPath(path)) {
       state.setupPath = path;
@@ -240,6 +236,7 @@ static uint32_t CentralPass(uint32_t* signature, uint32_t* recordOffset) {
     if (!HandleEntry(&central)) return handled;
     if (state.aborted) {
       if (state.userCancelled) return handled;
+      ShowProgressNow();
       if (MessageBoxA(state.mainWindow, TEXT_STOP_QUESTION, TEXT_WARNING_TITLE, MB_YESNO | MB_ICONQUESTION) ==
           IDYES) {
         return handled;
@@ -338,4 +335,6 @@ void WalkArchive() {
   FreeBlock(surveyed);
   surveyed = nullptr;
   SetCurrentDirectoryA(savedDirectory);
+  // The dialog stays up as the walk leaves it: with its last entry and bar.
+  ShowProgressNow();
 }

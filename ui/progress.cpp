@@ -22,28 +22,45 @@ int ProgressPosition(int doneBytes, int totalBytes) {
   return doneBytes / (totalBytes / 1000);
 }
 
-static DWORD progressShownAt;
-static int progressPending;
+// A repaint of the bar or of the label costs far more than a small file or a 32 KB flush
+// (under Wine about a millisecond each: the whole control drawn again for a step of one
+// pixel or a new name, themed or not), so both follow the counts and the entries once per
+// ProgressInterval. The full bar shows at once, and ShowProgressNow brings both up to date
+// before every question and message and when the walk ends.
+static DWORD shownAt;
+static int barPending, labelPending, pendingPosition;
+// A label held back: paths longer than this are shown at once (they fail anyway).
+static char pendingLabel[MAX_PATH + 1];
+
+static int IntervalPassed(DWORD now) { return now - shownAt >= ProgressInterval; }
+
+void ShowProgressNow() {
+  if (labelPending) SendDlgItemMessageA(state.mainWindow, IDC_CURRENT_ENTRY, WM_SETTEXT, 0, (LPARAM)pendingLabel);
+  if (barPending) SendDlgItemMessageA(state.mainWindow, IDC_PROGRESS_BAR, PBM_SETPOS, (WPARAM)pendingPosition, 0);
+  if (labelPending || barPending) shownAt = GetTickCount();
+  labelPending = barPending = 0;
+}
 
 void UpdateProgress() {
-  int position = ProgressPosition(state.doneBytes, (int)state.totalBytes);
-  // A repaint of the bar costs far more than a 32 KB flush (under Wine about a millisecond,
-  // the whole bar drawn again for a step of one pixel, themed or not), so while an entry is
-  // written the bar follows its count once per ProgressInterval; the full bar and every
-  // update between entries show at once, and the pump shows what was held back as soon as
-  // the entry is done.
-  DWORD now = GetTickCount();
-  if (state.writingEntry && position < 1000 && now - progressShownAt < ProgressInterval) {
-    progressPending = 1;
+  pendingPosition = ProgressPosition(state.doneBytes, (int)state.totalBytes);
+  barPending = 1;
+  if (pendingPosition == 1000 || IntervalPassed(GetTickCount())) ShowProgressNow();
+}
+
+void ShowEntryLabel(const char* path) {
+  int length = TextLength(path);
+  if (length > MAX_PATH) {
+    labelPending = 0;
+    SendDlgItemMessageA(state.mainWindow, IDC_CURRENT_ENTRY, WM_SETTEXT, 0, (LPARAM)path);
     return;
   }
-  progressPending = 0;
-  progressShownAt = now;
-  SendDlgItemMessageA(state.mainWindow, IDC_PROGRESS_BAR, PBM_SETPOS, (WPARAM)position, 0);
+  CopyBytes(pendingLabel, path, length + 1);
+  labelPending = 1;
+  if (IntervalPassed(GetTickCount())) ShowProgressNow();
 }
 
 int PumpMessages() {
-  if (progressPending && !state.writingEntry) UpdateProgress();
+  if ((barPending || labelPending) && IntervalPassed(GetTickCount())) ShowProgressNow();
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
     GetMessageA(&msg, nullptr, 0, 0);
@@ -68,6 +85,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
     return 1;
   }
   if (message == WM_COMMAND && HIWORD(wParam) == 0 && (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDC_CANCEL)) {
+    ShowProgressNow();
     if (MessageBoxA(state.mainWindow, TEXT_CANCEL_QUESTION, TEXT_WARNING_TITLE, MB_YESNO | MB_ICONQUESTION) ==
         IDYES) {
       state.aborted = 1;

@@ -3,10 +3,13 @@
 #include "platform/winapi.h"
 
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Shows the bar's position; while an entry is written at most once per ProgressInterval
-// (ms) short of the full bar, and the update held back then is shown by the first pump after
-// the entry.
+// Shows the bar's position, and an entry's path in the label: at most once per
+// ProgressInterval (ms) short of the full bar; what is held back is shown by the pump once
+// the interval has passed, or by ShowProgressNow.
 void UpdateProgress();
+void ShowEntryLabel(const char* path);
+// Label and bar up to date at once: before a question or a message, and when the walk ends.
+void ShowProgressNow();
 constexpr DWORD ProgressInterval = 100;
 // Runs between entries and after every flush. 1 while not aborted; unwinds instead of
 // returning when aborted while an entry is written.

@@ -66,18 +66,39 @@ TEST_F(ProgressBar, WhileWritingTheBarFollowsOncePerIntervalAndEndsFull) {
   EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0, 100, 300, 1000}));
 }
 
-TEST_F(ProgressBar, WhatWasHeldBackShowsAtTheNextEntry) {
+TEST_F(ProgressBar, WhatWasHeldBackShowsOnceTheIntervalHasPassed) {
   state.writingEntry = 1;
   Flush(100000, 1);
   Flush(150000, 1);
   EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0}));
-  // The entry is done: the pump between two entries shows its end, once.
+  // Between entries too: small entries follow each other faster than a repaint.
   state.writingEntry = 0;
-  PumpMessages();
-  PumpMessages();
-  EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0, 150}));
-  // Outside writing (a skipped entry) every update shows at once.
   state.doneBytes = 250000;
   UpdateProgress();
-  EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0, 150, 250}));
+  ShowEntryLabel("D:\\Ziel\\b.txt");
+  PumpMessages();
+  EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0}));
+  clockNow += ProgressInterval;
+  PumpMessages();
+  PumpMessages();
+  EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0, 250}));
+  EXPECT_EQ(host::EntryLabelHistory(), (std::vector<std::string>{"D:\\Ziel\\b.txt"}));
+}
+
+// Before a question or a message, and at the end of the walk, the dialog shows the entry
+// it is about and the bar as far as it got, whatever the clock says.
+TEST_F(ProgressBar, ShowProgressNowBringsLabelAndBarUpToDate) {
+  ShowEntryLabel("D:\\Ziel\\a.txt");
+  ShowEntryLabel("D:\\Ziel\\b.txt");
+  state.doneBytes = 500000;
+  UpdateProgress();
+  EXPECT_TRUE(host::EntryLabelHistory().empty());
+  ShowProgressNow();
+  ShowProgressNow();
+  EXPECT_EQ(host::EntryLabelHistory(), (std::vector<std::string>{"D:\\Ziel\\b.txt"}));
+  EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{0, 500}));
+  // A path too long to be held back (it will fail) is shown at once.
+  std::string huge = "D:\\Ziel\\" + std::string(MAX_PATH, 'n');
+  ShowEntryLabel(huge.c_str());
+  EXPECT_EQ(host::EntryLabelHistory().back(), huge);
 }

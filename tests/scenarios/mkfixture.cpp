@@ -11,6 +11,7 @@
 
 #include "builder/encoders.h"
 #include "builder/zipwriter.h"
+#include "tests/support/quiet_image_byte.h"
 #include "tests/support/raw_deflate.h"
 
 namespace {
@@ -240,12 +241,13 @@ std::map<std::string, Maker> Fixtures() {
     return zipwriter::Write(image, e);
   };
   f["no-archive"] = [](const Bytes& image) { return image; };
-  // One bit of the program image changed: in the middle, in the DOS stub's text (early, but
-  // Windows still loads the program), in the last byte.
+  // One bit of the program image changed: in its body (where nothing runs or reads before
+  // the check), in the DOS stub's text (early, but Windows still loads the program), in the
+  // last byte.
   for (auto [name, where] : {std::pair{"damaged-image", 1}, {"damaged-image-early", 0}, {"damaged-image-last", 2}}) {
     f[name] = [where](const Bytes& image) {
       Bytes changed = image;
-      size_t at = where == 0 ? 0x50 : where == 1 ? changed.size() / 2 : changed.size() - 1;
+      size_t at = where == 0 ? 0x50 : where == 1 ? imagebytes::QuietImageByte(image) : changed.size() - 1;
       changed[at] ^= 0x10;
       return zipwriter::Write(changed, {zipwriter::Stored("a.txt", Text("eins"))});
     };

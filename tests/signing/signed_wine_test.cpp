@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/quiet_image_byte.h"
+
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
@@ -152,7 +154,7 @@ TEST_F(SignedUnderWine, ChangedImageChecksumOrDirectoryIsDamage) {
     uint8_t mask;
   } cases[] = {
       {"dos-stub", 0x50, 0x10},
-      {"image-middle", first / 2, 0x10},
+      {"image-body", (uint32_t)imagebytes::QuietImageByte(signedBytes), 0x10},
       {"image-last", first - 1, 0x10},
       {"checksum-low", fields.checksumAt, 0x01},
       {"checksum-high", fields.checksumAt + 3, 0x80},
