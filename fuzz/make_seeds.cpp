@@ -206,6 +206,55 @@ void BuilderSeeds(const Bytes& image, const fs::path& out) {
   Put(out / "whole_run", "builder-empty", Bytes(empty.begin() + (long)image.size(), empty.end()));
 }
 
+// Archives that hide something from other readers or lose something without a word: a
+// second directory inside an entry's data behind a local size that is too short, another
+// inside a name behind a local size that wraps, an end record between two central
+// records, end records cut short. The fuzzers start from these shapes.
+void HiddenSeeds(const Bytes& image, const fs::path& out) {
+  const uint32_t first = (uint32_t)image.size();  // where the first local header lies
+  const Bytes pad = Text("Dies ist nicht gut.\r\n");
+  auto behind = [&](const Bytes& program) { return Bytes(program.begin() + (long)image.size(), program.end()); };
+  auto hidden = [&](const Bytes& data) {
+    Bytes records = zipwriter::CentralRecord(zipwriter::Stored("boese.exe", data), first);
+    Bytes end = zipwriter::EndRecord(1, (uint32_t)records.size(), 0);
+    records.insert(records.end(), end.begin(), end.end());
+    return records;
+  };
+  {
+    Bytes data = pad, directory = hidden(pad), rest = Text("und der Rest der guten Datei.\r\n");
+    data.insert(data.end(), directory.begin(), directory.end());
+    data.insert(data.end(), rest.begin(), rest.end());
+    zipwriter::Entry e = zipwriter::Stored("gut.txt", data);
+    e.localCompressedOverride = (int64_t)pad.size();
+    Put(out / "whole_run", "hidden-behind-short-local-size", behind(zipwriter::Write(image, {e})));
+  }
+  {
+    // 30 + 152 + 0xFFFFFF78 is 46 modulo 2^32: 16 bytes into the name.
+    const Bytes data = Text("Hallo, Welt!\r\n");
+    Bytes name(16, 'x'), directory = hidden(Bytes(data.begin(), data.begin() + 5));
+    name.insert(name.end(), directory.begin(), directory.end());
+    name.resize(152, 'x');
+    zipwriter::Entry e = zipwriter::Stored(std::string(name.begin(), name.end()), data);
+    e.localCompressedOverride = 0xFFFFFF78u;
+    Put(out / "whole_run", "hidden-in-a-name-behind-a-wrapped-size", behind(zipwriter::Write(image, {e})));
+  }
+  const Bytes tiny = Text("Hallo, Welt!\r\n");
+  Bytes three = behind(zipwriter::Write(image, {zipwriter::Stored("a.txt", tiny), zipwriter::Stored("b.txt", tiny),
+                                                zipwriter::Stored("c.txt", tiny)}));
+  {
+    size_t directory = U32(three, three.size() - 22 + 16) - first;
+    size_t second = directory + 46 + U16(three, directory + 28);
+    Bytes end = zipwriter::EndRecord(1, (uint32_t)(second - directory), (uint32_t)(directory + first));
+    Bytes cut = three;
+    cut.insert(cut.begin() + (long)second, end.begin(), end.end());
+    Put(out / "whole_run", "end-record-between-central-records", cut);
+  }
+  for (size_t kept : {4, 12}) {
+    Put(out / "whole_run", "end-record-cut-after-" + std::to_string(kept),
+        Bytes(three.begin(), three.end() - (long)(22 - kept)));
+  }
+}
+
 // The bare streams of the fixtures and the output each one decodes to.
 struct RawStream {
   const char* stream;
@@ -247,6 +296,7 @@ int main(int argc, char** argv) {
   Bytes image = ReadAll(argv[1]);
   fs::path fixtures = argv[2], out = argv[3];
   BuilderSeeds(image, out);
+  HiddenSeeds(image, out);
   NameSeeds(out);
   int n = 0;
   if (fs::is_directory(fixtures)) {

@@ -6,6 +6,7 @@ namespace fuzz {
 const Target targets[] = {
     {"whole_run", FuzzWholeRun}, {"inflate", FuzzInflate},   {"explode", FuzzExplode},
     {"unshrink", FuzzUnshrink},  {"unreduce", FuzzUnreduce}, {"entry_path", FuzzEntryPath},
+    {"differential", FuzzDifferential},
 };
 const int targetCount = sizeof targets / sizeof targets[0];
 

@@ -9,6 +9,8 @@ namespace fuzz {
 
 // The whole run on the stand-in: the test image followed by the input as the archive.
 int FuzzWholeRun(const uint8_t* data, size_t size);
+// The same run checked against an independent reader of the input (fuzz/zip_reader.h).
+int FuzzDifferential(const uint8_t* data, size_t size);
 // One decoder alone. Input: declared uncompressed size (4 bytes, little-endian, cut to
 // 4 MB), one byte of variant (explode's flag bits 1 and 2, reduce's factor in bits 0-1,
 // bit 7 clear/set for a declared compressed size one byte short of the stream), the stream.

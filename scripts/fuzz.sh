@@ -2,14 +2,17 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer and UBSan) and runs each for a
 # bounded time on a corpus seeded from ../shared/fixtures and from builder output.
 #
-#   scripts/fuzz.sh [--time SECONDS] [--parallel] [--build DIR] [--work DIR] [TARGET...]
+#   scripts/fuzz.sh [--time SECONDS] [--parallel] [--jobs N] [--build DIR] [--work DIR] [TARGET...]
 #
 #   --time SECONDS  run time per target (default 60)
 #   --parallel      run the targets at the same time, one process each
+#   --jobs N        N processes per target (libFuzzer's fork mode), sharing its corpus; a
+#                   finding is kept and the others go on, so a long run is not cut short
 #   --build DIR     the fuzzing build tree (default build/fuzz)
 #   --work DIR      corpora, findings and scratch files (default build/fuzz-work); the
 #                   corpus grows from run to run; seeds and findings are made afresh each time
-#   TARGET          whole_run inflate explode unshrink unreduce entry_path (default: all)
+#   TARGET          whole_run differential inflate explode unshrink unreduce entry_path
+#                   (default: all)
 #
 # A crash, a broken invariant, a hang (30 s for one input) or an input that needs more
 # than 2 GB is kept under WORK/findings/TARGET/ and makes the script fail; copy it into
@@ -17,8 +20,10 @@
 # libFuzzer merely found slow, slow-unit-*, are kept there too but fail nothing.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 seconds=60
 parallel=0
+jobs=1
 build=build/fuzz
 work=build/fuzz-work
 targets=()
@@ -26,13 +31,15 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --time) seconds=$2; shift 2 ;;
     --parallel) parallel=1; shift ;;
+    --jobs) jobs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    whole_run|inflate|explode|unshrink|unreduce|entry_path) targets+=("$1"); shift ;;
-    *) echo "usage: scripts/fuzz.sh [--time SECONDS] [--parallel] [--build DIR] [--work DIR] [TARGET...]" >&2; exit 2 ;;
+    whole_run|differential|inflate|explode|unshrink|unreduce|entry_path) targets+=("$1"); shift ;;
+    *) echo "usage: scripts/fuzz.sh [--time SECONDS] [--parallel] [--jobs N] [--build DIR] [--work DIR] [TARGET...]" >&2; exit 2 ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(whole_run inflate explode unshrink unreduce entry_path)
+case "$build" in /*) ;; *) build=$root/$build ;; esac
+[ ${#targets[@]} -gt 0 ] || targets=(whole_run differential inflate explode unshrink unreduce entry_path)
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -52,7 +59,7 @@ mkdir -p "$work/tmp"
 
 max_len() {
   case "$1" in
-    whole_run) echo 16384 ;;
+    whole_run|differential) echo 16384 ;;
     entry_path) echo 70000 ;;
     *) echo 65536 ;;
   esac
@@ -61,15 +68,26 @@ max_len() {
 run_one() {  # target
   local t=$1 extra=()
   mkdir -p "$work/corpus/$t" "$work/findings/$t"
-  [ "$t" = whole_run ] && extra=(-dict=fuzz/whole_run.dict)
-  # The whole run and the decoders write files: their scratch folder is ours.
-  TMPDIR="$work/tmp" "$build/fuzz/fuzz_$t" "$work/corpus/$t" "$work/seeds/$t" \
-    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
-    -artifact_prefix="$work/findings/$t/" -print_final_stats=1 "${extra[@]}" \
-    >"$work/$t.log" 2>&1 || true
+  # The differential target runs the whole run too: same dictionary, same seeds.
+  case "$t" in whole_run|differential) extra=(-dict="$root/fuzz/whole_run.dict") ;; esac
+  local seeds=$work/seeds/$t
+  [ "$t" = differential ] && seeds=$work/seeds/whole_run
+  [ "$jobs" -gt 1 ] && extra+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  # The whole run and the decoders write files: their scratch folder is ours. Fork mode
+  # keeps its own scratch folder in the current one.
+  (cd "$work/tmp" &&
+    TMPDIR="$work/tmp" "$build/fuzz/fuzz_$t" "$work/corpus/$t" "$seeds" \
+      -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
+      -artifact_prefix="$work/findings/$t/" -print_final_stats=1 "${extra[@]}" \
+      >"$work/$t.log" 2>&1) || true
   local runs
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log")
-  echo "fuzz $t: ${runs:-?} inputs in ${seconds} s"
+  # Fork mode counts in its progress lines ("#N: cov: ..."); a single process at its end.
+  if [ "$jobs" -gt 1 ]; then
+    runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$work/$t.log" | tail -1)
+  else
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log")
+  fi
+  echo "fuzz $t: ${runs:-?} inputs in ${seconds} s, $jobs process(es)"
 }
 
 if [ $parallel = 1 ]; then
@@ -86,7 +104,7 @@ for t in "${targets[@]}"; do
     status=1
     echo "fuzz $t found (log: $work/$t.log):"
     ls -1 "$work/findings/$t" | grep -v '^slow-unit-' | sed 's/^/  /'
-    grep -m1 -E 'ERROR|invariant broken|runtime error' "$work/$t.log" | sed 's/^/  /' || true
+    grep -a -m1 -E 'ERROR|invariant broken|runtime error' "$work/$t.log" | sed 's/^/  /' || true
   fi
 done
 exit $status

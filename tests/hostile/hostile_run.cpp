@@ -40,7 +40,12 @@ std::vector<std::string> Listing(const fs::path& folder) {
 
 }  // namespace
 
+namespace {
+const Bytes* imageInUse = nullptr;
+}  // namespace
+
 const Bytes& Image() {
+  if (imageInUse) return *imageInUse;
   static const Bytes image = [] {
     std::ifstream in(KORVALIN_TEST_IMAGE, std::ios::binary);
     Bytes bytes(std::istreambuf_iterator<char>(in), {});
@@ -49,6 +54,8 @@ const Bytes& Image() {
   }();
   return image;
 }
+
+void UseImage(const Bytes& image) { imageInUse = new Bytes(image); }
 
 Bytes Program(const std::vector<zipwriter::Entry>& entries, const zipwriter::Options& options) {
   return zipwriter::Write(Image(), entries, options);

@@ -13,8 +13,10 @@ namespace hostile {
 
 using Bytes = std::vector<uint8_t>;
 
-// The stamped test image the archives follow.
+// The stamped test image the archives follow, or the image given to UseImage (the real
+// stub, for a program that runs under Wine too).
 const Bytes& Image();
+void UseImage(const Bytes& image);
 // Image followed by the archive of these entries.
 Bytes Program(const std::vector<zipwriter::Entry>& entries, const zipwriter::Options& options = {});
 

@@ -1,0 +1,125 @@
+// The run on the stand-in shared by the whole-run targets.
+#include "fuzz/stand_in_run.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "decode/bitinput.h"
+#include "decode/crc.h"
+#include "decode/tables.h"
+#include "decode/unwind.h"
+#include "decode/window.h"
+#include "extract/archive.h"
+#include "extract/imagecheck.h"
+#include "extract/state.h"
+#include "extract/texts.h"
+#include "fuzz/invariant.h"
+#include "fuzz/sandbox.h"
+#include "platform/host.h"
+
+namespace fs = std::filesystem;
+
+namespace fuzz {
+namespace {
+
+// Free space enough for 64 MB: a larger declared total meets the space question, whose
+// negative answer ends the run, so one input never writes more than that.
+constexpr uint32_t FreeClusters = (64u << 20) / 4096;
+
+bool KnownText(const std::string& text) {
+  static const char* const texts[] = {
+      TEXT_ARCHIVE_DAMAGED, TEXT_IMAGE_DAMAGED, TEXT_NO_ARCHIVE,  TEXT_NO_FILE_HEADER,
+      TEXT_NO_DESCRIPTOR,   TEXT_NO_SPACE,      TEXT_STOP_QUESTION, TEXT_NO_FOLDER,
+      TEXT_ENCRYPTED,       TEXT_WRITE_FAILED,  TEXT_UNSUPPORTED, TEXT_START_SETUP,
+  };
+  for (const char* t : texts) {
+    if (text == t) return true;
+  }
+  static const std::string head = TEXT_REPLACE_1, tail = TEXT_REPLACE_2;
+  return text.compare(0, head.size(), head) == 0 && text.find(tail) != std::string::npos;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& Image() {
+  static const std::vector<uint8_t> image = [] {
+    const char* path = std::getenv("KORVALIN_FUZZ_IMAGE");
+    std::ifstream in(path ? path : KORVALIN_TEST_IMAGE, std::ios::binary);
+    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    if (bytes.empty()) throw std::runtime_error("no test image");
+    return bytes;
+  }();
+  return image;
+}
+
+uint32_t FileCrc(const fs::path& file, uint64_t& size) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+  size = bytes.size();
+  return (uint32_t)crc32(0, (const Bytef*)bytes.data(), (uInt)bytes.size());
+}
+
+std::string DestinationFolder() { return ProcessSandbox().d + "/Ziel"; }
+
+RunEnded RunProgram(const std::vector<uint8_t>& program) {
+  const Sandbox& box = ProcessSandbox();
+  ClearDriveD();
+  std::ofstream(box.c + "/paket.exe", std::ios::binary | std::ios::trunc)
+      .write((const char*)program.data(), (std::streamsize)program.size());
+  host::Reset();
+  host::MapDrive('C', box.c);
+  host::MapDrive('D', box.d);
+  host::SetModulePath("C:\\paket.exe");
+  host::SetCurrentDirectory("C:\\");
+  host::SetFreeSpace(8, 512, FreeClusters, 1u << 20);
+  host::Script({host::DestSet("D:\\Ziel"), host::DestExtract()});
+  host::SetScenarioErrorHook([](const std::string& message) {
+    Violated("the run played as scripted", message);
+  });
+  host::SetExitHook([](unsigned code) {
+    throw RunEnded{code, host::OpenHandleCount(), host::OutstandingGlobalBlocks()};
+  });
+  // Every run starts as a fresh process does, on zeroed static data: what an earlier
+  // input left in the window, the tables or the bit input must not decide this one.
+  state = ExtractorState{};
+  window = OutputWindow{};
+  bitInput = BitInput{};
+  decoderTables = DecoderTables{};
+  imageCheck = ImageCheck{};
+  unwindPoint = UnwindPoint{};
+  unwindCode = 0;
+  crcRegister = 0;
+  archiveEnd = 0xFFFFFFFFu;
+  try {
+    RunExtractor();
+  } catch (const RunEnded& ended) {
+    return ended;
+  }
+  Violated("RunExtractor ends the process", "it returned");
+}
+
+void CheckRunEnded(const RunEnded& ended) {
+  FUZZ_REQUIRE(ended.code == 0 || ended.code == 1, "exit code " + std::to_string(ended.code));
+  FUZZ_REQUIRE(ended.openHandles == 0, std::to_string(ended.openHandles) + " handles left open");
+  FUZZ_REQUIRE(ended.outstandingBlocks == 0, std::to_string(ended.outstandingBlocks) + " blocks not freed");
+  FUZZ_REQUIRE(host::BadGlobalFrees() == 0, "a block freed that was never handed out");
+  FUZZ_REQUIRE(host::ShellExecutes().empty(), "SETUP.EXE started though the user said no");
+  for (const host::BoxRecord& record : host::MessageBoxes()) {
+    FUZZ_REQUIRE(KnownText(record.text), "unexpected message: " + host::Cp1252ToUtf8(record.text));
+  }
+  // KORVALIN_FUZZ_TRACE=1 shows what the run did, for looking into a kept input.
+  static const bool trace = std::getenv("KORVALIN_FUZZ_TRACE") != nullptr;
+  if (trace) {
+    for (const std::string& line : host::Transcript()) std::fprintf(stderr, "  %s\n", line.c_str());
+    for (const auto& entry : fs::recursive_directory_iterator(ProcessSandbox().d)) {
+      std::fprintf(stderr, "  %s %s\n", entry.is_directory() ? "folder" : "file", entry.path().c_str());
+    }
+  }
+}
+
+}  // namespace fuzz

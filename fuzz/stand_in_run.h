@@ -1,0 +1,36 @@
+// One whole run of the extractor on the stand-in, as the whole-run targets play it: a
+// stamped test image followed by the input, a user who extracts into a fresh D:\Ziel and
+// answers every question with its negative answer (No to the stop question, so every entry
+// is tried), free space for 64 MB. Then the checks every such run must pass.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// The image every whole-run input follows; KORVALIN_FUZZ_IMAGE overrides the built one.
+const std::vector<uint8_t>& Image();
+
+// What ExitProcess hands back instead of ending the process.
+struct RunEnded {
+  unsigned code;
+  int openHandles;
+  int outstandingBlocks;
+};
+
+// Runs the program (image and input) from C:\paket.exe.
+RunEnded RunProgram(const std::vector<uint8_t>& program);
+
+// Exit code 0 or 1, every handle and block given back, no program started, only messages
+// the extractor has; with KORVALIN_FUZZ_TRACE set, the transcript and the files on stderr.
+void CheckRunEnded(const RunEnded& ended);
+
+// CRC-32 and size of a host file.
+uint32_t FileCrc(const std::filesystem::path& file, uint64_t& size);
+
+// The destination's host folder (D:\Ziel).
+std::string DestinationFolder();
+
+}  // namespace fuzz
