@@ -13,23 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "builder/encoders.h"
 #include "builder/zipwriter.h"
-#include "tests/support/raw_deflate.h"
+#include "tests/support/fixture_kit.h"
+#include "tests/support/zip_layout.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kit::Bytes;
+using kit::Text;
+using namespace ziplayout;
 
 // Inputs above this size are left out: the fuzzers run with a small -max_len.
 constexpr size_t MaxSeed = 64 * 1024;
 
-Bytes ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes ReadAll(const fs::path& path) { return kit::ReadFile(path.string()); }
 
 void Put(const fs::path& folder, const std::string& name, const Bytes& bytes) {
   if (bytes.size() > MaxSeed) return;
@@ -37,19 +36,7 @@ void Put(const fs::path& folder, const std::string& name, const Bytes& bytes) {
   std::ofstream(folder / name, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes Sample(size_t size, uint32_t seed) {
-  Bytes out(size);
-  uint32_t x = seed;
-  for (size_t i = 0; i < size; i++) {
-    x = x * 1103515245u + 12345u;
-    out[i] = (i / 48) % 3 == 2 ? (uint8_t)(x >> 24) : (uint8_t)("Korvalin entpackt alles. "[i % 25]);
-  }
-  return out;
-}
-
-Bytes Deflate(const Bytes& in, int level, int strategy) { return decodetest::RawDeflate(in, level, 8, strategy); }
+Bytes Sample(size_t size, uint32_t seed) { return kit::Sample(size, seed, {"Korvalin entpackt alles. ", 48, 3}); }
 
 struct Stream {
   uint16_t method;
@@ -60,15 +47,7 @@ struct Stream {
 
 Stream Encode(const Bytes& content, uint16_t method, uint16_t flags = 0, int level = 9,
               int strategy = Z_DEFAULT_STRATEGY) {
-  Stream s{method, flags, {}, (uint32_t)content.size()};
-  switch (method) {
-    case 0: s.data = content; break;
-    case 1: s.data = encoders::Shrink(content); break;
-    case 6: s.data = encoders::Implode(content, flags); break;
-    case 8: s.data = Deflate(content, level, strategy); break;
-    default: s.data = encoders::Reduce(content, method - 1); break;
-  }
-  return s;
+  return Stream{method, flags, kit::Encode(content, method, flags, {level, 8, strategy}), (uint32_t)content.size()};
 }
 
 zipwriter::Entry EntryOf(const std::string& name, const Bytes& content, const Stream& s) {
@@ -107,57 +86,27 @@ uint8_t VariantOf(uint16_t method, uint16_t flags) {
   return 0;
 }
 
-uint32_t U16(const Bytes& b, size_t p) { return p + 2 <= b.size() ? b[p] | (b[p + 1] << 8) : 0; }
-uint32_t U32(const Bytes& b, size_t p) { return U16(b, p) | (U16(b, p + 2) << 16); }
-void SetU32(Bytes& b, size_t p, uint32_t v) {
-  for (int i = 0; i < 4; i++) b[p + i] = (uint8_t)(v >> (8 * i));
-}
-
-// The central records of a ZIP file: the end record's offset, then record by record.
-std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord) {
-  std::vector<size_t> records;
-  endRecord = std::string::npos;
-  for (size_t p = zip.size() >= 22 ? zip.size() - 22 : 0; p + 4 <= zip.size(); p--) {
-    if (U32(zip, p) == 0x06054B50) {
-      endRecord = p;
-      break;
-    }
-    if (p == 0) break;
-  }
-  if (endRecord == std::string::npos) return records;
-  size_t p = U32(zip, endRecord + 16);
-  while (p + 46 <= zip.size() && U32(zip, p) == 0x02014B50) {
-    records.push_back(p);
-    p += 46 + U16(zip, p + 28) + U16(zip, p + 30) + U16(zip, p + 32);
-  }
-  return records;
-}
-
 // The archive behind the image: every offset moved by the image's length.
 Bytes Relocated(const Bytes& zip, size_t delta) {
   Bytes out = zip;
-  size_t end;
-  for (size_t record : CentralRecords(zip, end)) {
-    uint32_t offset = U32(zip, record + 42);
-    if (offset != 0xFFFFFFFFu) SetU32(out, record + 42, offset + (uint32_t)delta);
-  }
-  if (end != std::string::npos) SetU32(out, end + 16, U32(zip, end + 16) + (uint32_t)delta);
+  kit::Relocate(out, (uint32_t)delta);
   return out;
 }
 
 void FixtureStreams(const Bytes& zip, const fs::path& out, const std::string& stem) {
   size_t end;
   int n = 0;
-  for (size_t record : CentralRecords(zip, end)) {
-    uint16_t method = (uint16_t)U16(zip, record + 10), flags = (uint16_t)U16(zip, record + 8);
+  for (size_t record : kit::CentralRecords(zip, end)) {
+    uint16_t method = (uint16_t)Get16(zip, record + CentralMethod), flags = (uint16_t)Get16(zip, record + CentralFlags);
     const char* target = DecoderTarget(method);
-    size_t local = U32(zip, record + 42);
-    if (!target || local + 30 > zip.size() || U32(zip, local) != 0x04034B50) continue;
-    size_t data = local + 30 + U16(zip, local + 26) + U16(zip, local + 28);
-    size_t compressed = U32(zip, record + 20);
+    size_t local = Get32(zip, record + CentralLocalOffset);
+    if (!target || local + LocalHeaderSize > zip.size() || Get32(zip, local) != LocalSignature) continue;
+    size_t data = LocalDataStart(zip, local);
+    size_t compressed = Get32(zip, record + CentralCompressedSize);
     if (data + compressed > zip.size()) continue;
     Bytes stream(zip.begin() + (long)data, zip.begin() + (long)(data + compressed));
-    Put(out / target, stem + "-" + std::to_string(n++), DecoderInput(U32(zip, record + 24), VariantOf(method, flags), stream));
+    Put(out / target, stem + "-" + std::to_string(n++),
+        DecoderInput(Get32(zip, record + CentralUncompressedSize), VariantOf(method, flags), stream));
   }
 }
 
@@ -242,8 +191,8 @@ void HiddenSeeds(const Bytes& image, const fs::path& out) {
   Bytes three = behind(zipwriter::Write(image, {zipwriter::Stored("a.txt", tiny), zipwriter::Stored("b.txt", tiny),
                                                 zipwriter::Stored("c.txt", tiny)}));
   {
-    size_t directory = U32(three, three.size() - 22 + 16) - first;
-    size_t second = directory + 46 + U16(three, directory + 28);
+    size_t directory = Get32(three, three.size() - EndRecordSize + EndDirectoryOffset) - first;
+    size_t second = directory + CentralEntrySize + Get16(three, directory + CentralNameLength);
     Bytes end = zipwriter::EndRecord(1, (uint32_t)(second - directory), (uint32_t)(directory + first));
     Bytes cut = three;
     cut.insert(cut.begin() + (long)second, end.begin(), end.end());
@@ -251,7 +200,7 @@ void HiddenSeeds(const Bytes& image, const fs::path& out) {
   }
   for (size_t kept : {4, 12}) {
     Put(out / "whole_run", "end-record-cut-after-" + std::to_string(kept),
-        Bytes(three.begin(), three.end() - (long)(22 - kept)));
+        Bytes(three.begin(), three.end() - (long)(EndRecordSize - kept)));
   }
 }
 

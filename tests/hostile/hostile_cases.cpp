@@ -11,26 +11,18 @@
 
 #include "builder/encoders.h"
 #include "tests/hostile/deflate_streams.h"
+#include "tests/support/fixture_kit.h"
 #include "tests/support/raw_deflate.h"
+#include "tests/support/zip_layout.h"
 
 namespace hostile {
 namespace {
 
+using kit::Text;
 using zipwriter::Entry;
+using namespace ziplayout;
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes RawDeflate(const Bytes& in) { return decodetest::RawDeflate(in, 9, 8); }
-
-Entry Deflated(const std::string& name, const Bytes& content) {
-  Entry e;
-  e.name = name;
-  e.method = 8;
-  e.crc = zipwriter::Crc32(content.data(), content.size());
-  e.uncompressedSize = (uint32_t)content.size();
-  e.data = RawDeflate(content);
-  return e;
-}
+Entry Deflated(const std::string& name, const Bytes& content) { return kit::Compressed(name, content, 8, 0, {9, 8}); }
 
 const Bytes text = Text("Ein Text, der sich gut packen laesst. Ein Text, der sich gut packen laesst.");
 Entry Good() { return zipwriter::Stored("gut.txt", Text("gut")); }
@@ -63,31 +55,24 @@ Bytes FalseSignatures() {
 }
 
 Bytes Fixture(const std::string& path) {
-  std::ifstream in(KORVALIN_FIXTURES "/" + path, std::ios::binary);
-  Bytes bytes(std::istreambuf_iterator<char>(in), {});
+  Bytes bytes = kit::ReadFile(KORVALIN_FIXTURES "/" + path);
   if (bytes.empty()) std::abort();
   return bytes;
 }
 
-uint32_t Get16(const Bytes& b, size_t p) { return b[p] | (b[p + 1] << 8); }
-uint32_t Get32(const Bytes& b, size_t p) { return Get16(b, p) | (Get16(b, p + 2) << 16); }
-
 // An entry of a ZIP file made by another tool, its compressed stream as that tool wrote it.
 Entry Member(const Bytes& zip, const std::string& name) {
-  size_t end = zip.size() - 22;
-  while (Get32(zip, end) != 0x06054B50) end--;
-  for (size_t p = Get32(zip, end + 16); Get32(zip, p) == 0x02014B50;
-       p += 46 + Get16(zip, p + 28) + Get16(zip, p + 30) + Get16(zip, p + 32)) {
-    if (std::string((const char*)&zip[p + 46], Get16(zip, p + 28)) != name) continue;
+  size_t end;
+  for (size_t p : kit::CentralRecords(zip, end)) {
+    if (std::string((const char*)&zip[p + CentralEntrySize], Get16(zip, p + CentralNameLength)) != name) continue;
     Entry e;
     e.name = name;
-    e.flags = (uint16_t)(Get16(zip, p + 8) & 6);
-    e.method = (uint16_t)Get16(zip, p + 10);
-    e.crc = Get32(zip, p + 16);
-    e.uncompressedSize = Get32(zip, p + 24);
-    size_t local = Get32(zip, p + 42);
-    size_t data = local + 30 + Get16(zip, local + 26) + Get16(zip, local + 28);
-    e.data.assign(zip.begin() + (long)data, zip.begin() + (long)(data + Get32(zip, p + 20)));
+    e.flags = (uint16_t)(Get16(zip, p + CentralFlags) & 6);
+    e.method = (uint16_t)Get16(zip, p + CentralMethod);
+    e.crc = Get32(zip, p + CentralCrc);
+    e.uncompressedSize = Get32(zip, p + CentralUncompressedSize);
+    size_t data = LocalDataStart(zip, Get32(zip, p + CentralLocalOffset));
+    e.data.assign(zip.begin() + (long)data, zip.begin() + (long)(data + Get32(zip, p + CentralCompressedSize)));
     return e;
   }
   std::abort();
@@ -141,8 +126,7 @@ std::vector<Case> Cases() {
   // Go's Zip64 archive: sizes 0xFFFFFFFF with the real ones in the extra field, and the
   // Zip64 end records before the end record.
   c.push_back({"zip64 archive", [] {
-                 std::ifstream in(KORVALIN_FIXTURES "/deflate/go-zip64.zip", std::ios::binary);
-                 return Behind(Bytes(std::istreambuf_iterator<char>(in), {}));
+                 return Behind(kit::ReadFile(KORVALIN_FIXTURES "/deflate/go-zip64.zip"));
                },
                {Ok(), No(), Ok()}, {damaged, stop, damaged, "exit 1"}, {}});
 
@@ -226,7 +210,7 @@ std::vector<Case> Cases() {
 
   c.push_back({"local compressed size that leads back to its own header", [] {
                  Entry e = zipwriter::Stored("a", Text("hallo"));
-                 e.localCompressedOverride = 0x100000000ll - 30 - 1;
+                 e.localCompressedOverride = 0x100000000ll - LocalHeaderSize - 1;
                  return Program({e, After()});
                },
                {Ok()}, {damaged, "exit 1"}, {}});
@@ -274,8 +258,8 @@ std::vector<Case> Cases() {
 
   c.push_back({"central name length past the end", [] {
                  Bytes program = Program({Good()});
-                 // The last central record's name length, 46 + 7 + 22 bytes before the end.
-                 size_t at = program.size() - 22 - (46 + 7) + 28;
+                 // The last central record (gut.txt, 7 letters) stands right before the end record.
+                 size_t at = program.size() - EndRecordSize - (CentralEntrySize + 7) + CentralNameLength;
                  program[at] = 0xFF;
                  program[at + 1] = 0xFF;
                  return program;
@@ -286,7 +270,8 @@ std::vector<Case> Cases() {
                  Entry e = Good();
                  e.comment = Text("Kommentar");
                  Bytes program = Program({e});
-                 size_t at = program.size() - 22 - (46 + 7 + 9) + 32;
+                 // Before the end record: gut.txt's central record with its name and comment.
+                 size_t at = program.size() - EndRecordSize - (CentralEntrySize + 7 + 9) + CentralCommentLength;
                  program[at] = 0xFF;
                  program[at + 1] = 0xFF;
                  return program;
@@ -318,7 +303,7 @@ std::vector<Case> Cases() {
   // A local compressed size that wraps the survey's record offset 16 bytes into the
   // header's own name, where a second archive waits that no other reader would show.
   c.push_back({"local size that wraps into its own name", [] {
-                 size_t at = Image().size() + 30 + 16;
+                 size_t at = Image().size() + LocalHeaderSize + 16;
                  Bytes hidden = zipwriter::Write(Bytes(at, 0), {zipwriter::Stored("versteckt.txt", Text("geheim"))});
                  hidden.erase(hidden.begin(), hidden.begin() + (long)at);
                  std::string name = std::string(16, 'n') + std::string(hidden.begin(), hidden.end());
@@ -354,23 +339,23 @@ std::vector<Case> Cases() {
   // entries before it are written; then the archive is damaged.
   c.push_back({"end record cut after its signature", [] {
                  Bytes p = Program({Good()});
-                 p.resize(p.size() - 18);
+                 p.resize(p.size() - (EndRecordSize - 4));  // its signature is left
                  return p;
                },
                {Ok()}, {damaged, "exit 1"}, {good}});
 
   c.push_back({"end record cut after its counts", [] {
                  Bytes p = Program({Good()});
-                 p.resize(p.size() - 10);
+                 p.resize(p.size() - (EndRecordSize - EndDirectorySize));  // up to its counts
                  return p;
                },
                {Ok()}, {damaged, "exit 1"}, {good}});
 
   c.push_back({"end record between two central records", [] {
                  Bytes p = Program({Good(), After()});
-                 Bytes end(p.end() - 22, p.end());
-                 // The second central record begins 46 + 10 + 22 bytes before the end.
-                 p.insert(p.end() - 22 - 46 - 10, end.begin(), end.end());
+                 Bytes end(p.end() - EndRecordSize, p.end());
+                 // The second central record (danach.txt, 10 letters) stands right before the end record.
+                 p.insert(p.end() - (long)(EndRecordSize + CentralEntrySize + 10), end.begin(), end.end());
                  return p;
                },
                {Ok()}, {damaged, "exit 1"}, {good}});

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "extract/state.h"
+#include "tests/support/fixture_kit.h"
 
 namespace fs = std::filesystem;
 
@@ -61,28 +62,9 @@ Bytes Program(const std::vector<zipwriter::Entry>& entries, const zipwriter::Opt
   return zipwriter::Write(Image(), entries, options);
 }
 
-namespace {
-
-uint32_t U16(const Bytes& b, size_t p) { return p + 2 <= b.size() ? b[p] | (b[p + 1] << 8) : 0; }
-uint32_t U32(const Bytes& b, size_t p) { return U16(b, p) | (U16(b, p + 2) << 16); }
-void Add32(Bytes& b, size_t p, uint32_t delta) {
-  uint32_t v = U32(b, p) + delta;
-  for (int i = 0; i < 4; i++) b[p + i] = (uint8_t)(v >> (8 * i));
-}
-
-}  // namespace
-
 Bytes Behind(const Bytes& zip) {
   Bytes out = zip;
-  const uint32_t delta = (uint32_t)Image().size();
-  size_t end = zip.size() >= 22 ? zip.size() - 22 : 0;
-  while (end > 0 && U32(zip, end) != 0x06054B50) end--;
-  if (U32(zip, end) != 0x06054B50) throw std::runtime_error("no end record");
-  for (size_t p = U32(zip, end + 16); p + 46 <= zip.size() && U32(zip, p) == 0x02014B50;
-       p += 46 + U16(zip, p + 28) + U16(zip, p + 30) + U16(zip, p + 32)) {
-    if (U32(zip, p + 42) != 0xFFFFFFFFu) Add32(out, p + 42, delta);
-  }
-  Add32(out, end + 16, delta);
+  if (!kit::Relocate(out, (uint32_t)Image().size())) throw std::runtime_error("no end record");
   out.insert(out.begin(), Image().begin(), Image().end());
   return out;
 }

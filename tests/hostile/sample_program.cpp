@@ -18,19 +18,14 @@
 
 #include "tests/hostile/hostile_cases.h"
 #include "tests/hostile/hostile_run.h"
+#include "tests/support/fixture_kit.h"
+#include "tests/support/zip_layout.h"
 
 namespace {
 
 using hostile::Bytes;
-
-Bytes ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t Get32(const Bytes& b, size_t p) {
-  return (uint32_t)b[p] | ((uint32_t)b[p + 1] << 8) | ((uint32_t)b[p + 2] << 16) | ((uint32_t)b[p + 3] << 24);
-}
+using kit::ReadFile;
+using namespace ziplayout;
 
 void Add32(Bytes& b, size_t p, uint32_t delta) {
   uint32_t v = Get32(b, p) + delta;
@@ -40,23 +35,19 @@ void Add32(Bytes& b, size_t p, uint32_t delta) {
 Bytes Relocated(Bytes input, uint32_t delta) {
   for (size_t p = 0; p + 4 <= input.size(); p++) {
     uint32_t signature = Get32(input, p);
-    if (signature == 0x02014B50 && p + 46 <= input.size()) Add32(input, p + 42, delta);
-    if (signature == 0x06054B50 && p + 22 <= input.size()) Add32(input, p + 16, delta);
+    if (signature == CentralSignature && p + CentralEntrySize <= input.size()) Add32(input, p + CentralLocalOffset, delta);
+    if (signature == EndSignature && p + EndRecordSize <= input.size()) Add32(input, p + EndDirectoryOffset, delta);
   }
   return input;
 }
 
-int Write(const char* path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-  return out ? 0 : 1;
-}
+int Write(const char* path, const Bytes& bytes) { return kit::WriteFile(path, bytes) ? 0 : 1; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "case") == 0) {
-    Bytes stub = ReadAll(argv[3]);
+    Bytes stub = ReadFile(argv[3]);
     hostile::UseImage(stub);
     for (const hostile::Case& c : hostile::Cases()) {
       if (hostile::CaseId(c.name) == argv[2]) return Write(argv[4], c.program());
@@ -65,7 +56,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (argc == 6 && std::strcmp(argv[1], "input") == 0) {
-    Bytes input = ReadAll(argv[2]), image = ReadAll(argv[3]), stub = ReadAll(argv[4]);
+    Bytes input = ReadFile(argv[2]), image = ReadFile(argv[3]), stub = ReadFile(argv[4]);
     Bytes program = stub;
     Bytes moved = Relocated(input, (uint32_t)(stub.size() - image.size()));
     program.insert(program.end(), moved.begin(), moved.end());
