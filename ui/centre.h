@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/winapi.h"
 
-// Moves `window`, keeping its size, so that its centre is the centre of `area` (screen
-// coordinates): the screen for the destination dialog, that dialog for the progress dialog.
-void CentreWindow(HWND window, const RECT& area);
+// Moves `window`, keeping its size, so that its centre is the centre of `over` (the progress
+// dialog over the destination dialog), or of the screen when `over` is null or no window
+// (the destination dialog).
+void CentreWindow(HWND window, HWND over);

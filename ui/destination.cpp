@@ -88,8 +88,7 @@ INT_PTR CALLBACK DestinationDialogProc(HWND window, UINT message, WPARAM wParam,
       DefaultFolderName();
     }
     ShowProposal(window);
-    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    CentreWindow(window, screen);
+    CentreWindow(window, nullptr);  // on the screen
     return 1;
   }
   if (message != WM_COMMAND || HIWORD(wParam) != 0) return 0;

@@ -78,9 +78,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
   if (message == WM_INITDIALOG) {
     SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
     // Centred over the destination dialog, which is still mainWindow at this moment.
-    RECT owner;
-    GetWindowRect(state.mainWindow, &owner);
-    CentreWindow(window, owner);
+    CentreWindow(window, state.mainWindow);
     return 1;
   }
   if (message == WM_COMMAND && HIWORD(wParam) == 0 && (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDC_CANCEL)) {
