@@ -255,20 +255,46 @@ static uint32_t CentralPass(uint32_t* signature, uint32_t* recordOffset) {
   }
 }
 
-// True when an end record's signature lies between here and the end of what may be read.
-static int EndSignatureFollows(uint32_t from) {
+constexpr uint32_t NoSignature = 0xFFFFFFFFu;
+
+// Where the last end record signature between `from` and the end of what may be read
+// begins; NoSignature when there is none or the reading failed (reported).
+static uint32_t LastEndSignature(uint32_t from) {
+  uint32_t limit = ArchiveLimit(), last = 0, found = NoSignature;
+  if (!SeekArchive((int)from, SeekFromStart)) return found;
   uint8_t buffer[1024];
-  uint32_t last = 0, limit = ArchiveLimit();
   while (from < limit) {
     int n = limit - from < sizeof buffer ? (int)(limit - from) : (int)sizeof buffer;
-    if (!ReadArchive(buffer, n)) return 1;
+    if (!ReadArchive(buffer, n)) return NoSignature;
     for (int i = 0; i < n; i++) {
       last = (last >> 8) | ((uint32_t)buffer[i] << 24);
-      if (SignatureIs(last, SigEndFlipped)) return 1;
+      if (SignatureIs(last, SigEndFlipped)) found = from + (uint32_t)i - (SignatureSize - 1);
     }
     from += (uint32_t)n;
   }
-  return 0;
+  return found;
+}
+
+// Other tools find the central directory through the file's last end record. When a whole
+// one stands within reach of the end and names another directory than the survey reached,
+// they would show another archive than the one the walk would extract: nothing is. Without
+// such a record the end check after the pass tells what is wrong. Leaves the file right
+// behind the first directory record's signature, as the survey did.
+static int DirectoryIsTheOneOthersSee() {
+  uint32_t limit = ArchiveLimit();
+  // An end record with its comment takes at most 22 + 65,535 bytes.
+  const uint32_t reach = EndRecordSize + 0xFFFF;
+  uint32_t end = LastEndSignature(limit - centralStart > reach ? limit - reach : centralStart);
+  if (state.aborted) return 0;
+  if (end != NoSignature && (uint64_t)end + EndRecordSize <= limit) {
+    uint32_t named = 0;
+    if (!SeekArchive((int)(end + __builtin_offsetof(EndRecord, centralOffset)), SeekFromStart) ||
+        !ReadArchive(&named, 4)) {
+      return 0;
+    }
+    if (named != centralStart) return Damaged();
+  }
+  return SeekArchive((int)(centralStart + SignatureSize), SeekFromStart);
 }
 
 // The end record (its signature read at recordOffset) must be whole and agree with the
@@ -288,7 +314,7 @@ static void CheckEndRecord(uint32_t recordOffset, uint32_t handled) {
   if (end.entriesHere != count || end.entriesTotal != count || end.centralOffset != centralStart ||
       end.centralSize != recordOffset - centralStart ||
       (uint64_t)recordOffset + EndRecordSize + end.commentLength > ArchiveLimit() ||
-      EndSignatureFollows(recordOffset + EndRecordSize)) {
+      LastEndSignature(recordOffset + EndRecordSize) != NoSignature) {
     if (!state.aborted) Damaged();
   }
 }
@@ -322,7 +348,7 @@ void WalkArchive() {
     int found = FindSignature(0, KindLocal, KindEnd, TEXT_NO_ARCHIVE);
     if (found >= 0 && ReadArchive(&signature, SignatureSize)) {
       uint32_t recordOffset = (uint32_t)found;
-      if (SurveyPass(&signature, &recordOffset) && !state.aborted) {
+      if (SurveyPass(&signature, &recordOffset) && !state.aborted && DirectoryIsTheOneOthersSee()) {
         CheckFreeSpace();
         if (!state.aborted) {
           uint32_t handled = CentralPass(&signature, &recordOffset);

@@ -128,7 +128,7 @@ std::vector<Case> Cases() {
   c.push_back({"zip64 archive", [] {
                  return Behind(kit::ReadFile(KORVALIN_FIXTURES "/deflate/go-zip64.zip"));
                },
-               {Ok(), No(), Ok()}, {damaged, stop, damaged, "exit 1"}, {}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"record count that lies", [] {
                  zipwriter::Options o;
@@ -142,7 +142,7 @@ std::vector<Case> Cases() {
                  o.centralOffsetOverride = 0xFFFFFF00u;
                  return Program({Good(), After()}, o);
                },
-               {Ok()}, {damaged, "exit 1"}, {after, good}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"local header offset past the end", [] {
                  Entry e = Good();
@@ -335,8 +335,10 @@ std::vector<Case> Cases() {
                {FileLine("a.bin", Bytes(65536, 0))}});
 
   // The end record: cut after its signature or in its counts, inserted between two central
-  // records, followed by another archive, or with another end record in its comment. The
-  // entries before it are written; then the archive is damaged.
+  // records, followed by another archive, or with another end record in its comment. Where
+  // the file's last end record names another directory than the walk reached (other tools
+  // would show that one), nothing is written; otherwise the entries before it are, and then
+  // the archive is damaged.
   c.push_back({"end record cut after its signature", [] {
                  Bytes p = Program({Good()});
                  p.resize(p.size() - (EndRecordSize - 4));  // its signature is left
@@ -365,14 +367,30 @@ std::vector<Case> Cases() {
                  Bytes other = zipwriter::Write(p, {zipwriter::Stored("anderes.txt", Text("anders"))});
                  return other;
                },
-               {Ok()}, {damaged, "exit 1"}, {good}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"another end record in the comment", [] {
                  zipwriter::Options o;
                  o.archiveComment = zipwriter::EndRecord(0, 0, 0);
                  return Program({Good()}, o);
                },
-               {Ok()}, {damaged, "exit 1"}, {good}});
+               {Ok()}, {damaged, "exit 1"}, {}});
+
+  // A local size too short for the data, where a central record naming the same header as
+  // boese.exe and an end record wait: other tools see only gut.txt, whose directory the
+  // file's last end record names. Nothing is written.
+  c.push_back({"a directory hidden behind a short local size", [] {
+                 const Bytes pad = Text("Dies ist nicht gut.\r\n");
+                 Bytes data = pad;
+                 Bytes hidden = zipwriter::CentralRecord(zipwriter::Stored("boese.exe", pad), (uint32_t)Image().size());
+                 Bytes end = zipwriter::EndRecord(1, (uint32_t)hidden.size(), (uint32_t)(Image().size() + 30 + 7 + pad.size()));
+                 data.insert(data.end(), hidden.begin(), hidden.end());
+                 data.insert(data.end(), end.begin(), end.end());
+                 Entry e = zipwriter::Stored("gut.txt", data);
+                 e.localCompressedOverride = (int64_t)pad.size();
+                 return Program({e});
+               },
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"an archive comment", [] {
                  zipwriter::Options o;
