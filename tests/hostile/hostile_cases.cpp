@@ -383,7 +383,9 @@ std::vector<Case> Cases() {
                  const Bytes pad = Text("Dies ist nicht gut.\r\n");
                  Bytes data = pad;
                  Bytes hidden = zipwriter::CentralRecord(zipwriter::Stored("boese.exe", pad), (uint32_t)Image().size());
-                 Bytes end = zipwriter::EndRecord(1, (uint32_t)hidden.size(), (uint32_t)(Image().size() + 30 + 7 + pad.size()));
+                 // The hidden directory starts behind gut.txt's header, its name (7) and the pad.
+                 Bytes end = zipwriter::EndRecord(1, (uint32_t)hidden.size(),
+                                                  (uint32_t)(Image().size() + LocalHeaderSize + 7 + pad.size()));
                  data.insert(data.end(), hidden.begin(), hidden.end());
                  data.insert(data.end(), end.begin(), end.end());
                  Entry e = zipwriter::Stored("gut.txt", data);
