@@ -20,9 +20,10 @@ struct ListedEntry {
   bool localHeaderFound = false;  // a local header signature at localOffset, wholly in the file
   bool IsFolder() const { return !name.empty() && name.back() == '/'; }
   // A DOS volume label: attribute 0x08 from a FAT or VFAT host, no data; nothing to write.
+  // A name ending in "/" is a folder first, whatever its attributes say.
   bool IsVolumeLabel() const {
     int host = versionMadeBy >> 8;
-    return (externalAttributes & 8) && (host == 0 || host == 11) && compressedSize == 0;
+    return !IsFolder() && (externalAttributes & 8) && (host == 0 || host == 11) && compressedSize == 0;
   }
   bool IsFile() const { return !IsFolder() && !IsVolumeLabel(); }
 };
