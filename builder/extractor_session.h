@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "builder/zip_reader.h"
 
@@ -35,3 +36,11 @@ class ExtractorSession {
   std::string folder_;
   std::string path_;
 };
+
+// Each system's session records the extractor's message boxes its own way: their texts in
+// code page 1252, in order.
+const std::vector<std::string>& ExtractorBoxTexts();
+// What the extractor showed since box number `from`, quoted, in UTF-8, one line.
+std::string BoxesSince(size_t from);
+// Code page 1252 to UTF-8, as each system converts it.
+std::string BoxTextToUtf8(const std::string& text);

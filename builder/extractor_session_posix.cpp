@@ -21,21 +21,16 @@ namespace {
 
 const char* const ArchiveName = "C:\\archive";
 
-// What the extractor showed since box number `from`, quoted, in UTF-8.
-std::string BoxesSince(size_t from) {
-  std::string said;
-  const std::vector<host::BoxRecord>& boxes = host::MessageBoxes();
-  for (size_t i = from; i < boxes.size(); i++) {
-    std::string text = host::Cp1252ToUtf8(boxes[i].text);
-    for (char& c : text) {
-      if (c == '\n') c = ' ';
-    }
-    said += (said.empty() ? "\"" : ", \"") + text + "\"";
-  }
-  return said;
+}  // namespace
+
+const std::vector<std::string>& ExtractorBoxTexts() {
+  static std::vector<std::string> texts;
+  texts.clear();
+  for (const host::BoxRecord& box : host::MessageBoxes()) texts.push_back(box.text);
+  return texts;
 }
 
-}  // namespace
+std::string BoxTextToUtf8(const std::string& text) { return host::Cp1252ToUtf8(text); }
 
 ExtractorSession::ExtractorSession(const std::string& path) {
   std::string pattern = (std::filesystem::temp_directory_path() / "mksfx-test-XXXXXX").string();
@@ -62,22 +57,6 @@ ExtractorSession::~ExtractorSession() {
   host::Reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
-}
-
-FrontScan ExtractorSession::ScanFront() {
-  FrontScan scan;
-  size_t boxes = host::MessageBoxes().size();
-  state.aborted = 0;
-  if (SeekArchive(0, SeekFromStart)) {
-    int found = FindSignature(0, KindLocal, KindEnd, TEXT_NO_ARCHIVE);
-    if (found >= 0) scan.signatureOffset = found;
-  }
-  scan.said = BoxesSince(boxes);
-  scan.certificateOffset = imageCheck.certificateOffset;
-  scan.certificateSize = imageCheck.certificateSize;
-  scan.isSigned = scan.certificateOffset != 0 || scan.certificateSize != 0;
-  state.aborted = 0;
-  return scan;
 }
 
 std::string ExtractorSession::Decode(const zipreader::Entry& entry, uint64_t dataOffset) {

@@ -40,7 +40,7 @@ CentralEntry CentralOf(const zipreader::Entry& e) {
   return c;
 }
 
-std::string Cp1252ToUtf8(const std::string& text) {
+std::string Cp1252Text(const std::string& text) {
   if (text.empty()) return text;
   int n = MultiByteToWideChar(1252, 0, text.data(), (int)text.size(), nullptr, 0);
   std::wstring wide(n, L'\0');
@@ -48,20 +48,11 @@ std::string Cp1252ToUtf8(const std::string& text) {
   return wide::ToUtf8(wide);
 }
 
-// What the extractor showed since box number `from`, quoted, in UTF-8.
-std::string BoxesSince(size_t from) {
-  std::string said;
-  for (size_t i = from; i < boxes.size(); i++) {
-    std::string text = Cp1252ToUtf8(boxes[i]);
-    for (char& c : text) {
-      if (c == '\n') c = ' ';
-    }
-    said += (said.empty() ? "\"" : ", \"") + text + "\"";
-  }
-  return said;
-}
-
 }  // namespace
+
+const std::vector<std::string>& ExtractorBoxTexts() { return boxes; }
+
+std::string BoxTextToUtf8(const std::string& text) { return Cp1252Text(text); }
 
 int WINAPI RecordedMessageBox(HWND, LPCSTR text, LPCSTR, UINT type) {
   boxes.push_back(text ? text : "");
@@ -83,22 +74,6 @@ ExtractorSession::ExtractorSession(const std::string& path) {
 }
 
 ExtractorSession::~ExtractorSession() { CloseHandle(state.archiveFile); }
-
-FrontScan ExtractorSession::ScanFront() {
-  FrontScan scan;
-  size_t before = boxes.size();
-  state.aborted = 0;
-  if (SeekArchive(0, SeekFromStart)) {
-    int found = FindSignature(0, KindLocal, KindEnd, TEXT_NO_ARCHIVE);
-    if (found >= 0) scan.signatureOffset = found;
-  }
-  scan.said = BoxesSince(before);
-  scan.certificateOffset = imageCheck.certificateOffset;
-  scan.certificateSize = imageCheck.certificateSize;
-  scan.isSigned = scan.certificateOffset != 0 || scan.certificateSize != 0;
-  state.aborted = 0;
-  return scan;
-}
 
 std::string ExtractorSession::Decode(const zipreader::Entry& entry, uint64_t dataOffset) {
   size_t before = boxes.size();

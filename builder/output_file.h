@@ -20,6 +20,8 @@ class OutputFile {
   void Commit();
 
  private:
+  // Writes go to the file in steps of this size.
+  static constexpr size_t BufferSize = 1 << 20;
   void Flush();
   std::string path_, temporary_;
   intptr_t handle_ = -1;  // a file descriptor, or a Windows handle

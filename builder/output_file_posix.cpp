@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr size_t BufferSize = 1 << 20;
-
 // The temporary file being written, for the signal handler (one output per process).
 char pendingPath[4096];
 
@@ -73,18 +71,6 @@ void OutputFile::Flush() {
     left -= (size_t)n;
   }
   buffer_.clear();
-}
-
-void OutputFile::Write(const void* bytes, size_t count) {
-  size_ += count;
-  const char* at = static_cast<const char*>(bytes);
-  while (count > 0) {
-    size_t n = std::min(count, BufferSize - buffer_.size());
-    buffer_.append(at, n);
-    at += n;
-    count -= n;
-    if (buffer_.size() == BufferSize) Flush();
-  }
 }
 
 void OutputFile::Commit() {

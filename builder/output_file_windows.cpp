@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr size_t BufferSize = 1 << 20;
-
 // The temporary file being written, for the console handler (one output per process).
 wchar_t pendingPath[32800];
 std::atomic<bool> handlerSet{false};
@@ -86,18 +84,6 @@ void OutputFile::Flush() {
     left -= n;
   }
   buffer_.clear();
-}
-
-void OutputFile::Write(const void* bytes, size_t count) {
-  size_ += count;
-  const char* at = static_cast<const char*>(bytes);
-  while (count > 0) {
-    size_t n = std::min(count, BufferSize - buffer_.size());
-    buffer_.append(at, n);
-    at += n;
-    count -= n;
-    if (buffer_.size() == BufferSize) Flush();
-  }
 }
 
 void OutputFile::Commit() {

@@ -4,8 +4,13 @@
 #pragma once
 
 #ifdef _WIN32
+// Also compiled into mksfx.exe, whose C++ runtime may have set these already.
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
