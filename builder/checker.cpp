@@ -1,4 +1,5 @@
-// --test: the front of the file as the walk meets it, then every entry through DecodeEntry.
+// --test: the front of the file as the walk meets it, then every entry through the
+// extractor's decoders, in memory.
 #include "builder/checker.h"
 
 #include "builder/extractor_session.h"

@@ -1,5 +1,5 @@
-// mksfx --test: every entry decoded by the extractor's own code, natively on the stand-in
-// for the Win32 calls, its CRC checked; one line per entry and a summary.
+// mksfx --test: every entry decoded by the extractor's own decoders, in memory, its size and
+// CRC checked, nothing written; one line per entry and a summary.
 #pragma once
 #include <cstdint>
 #include <ostream>

@@ -1,38 +1,120 @@
-// What the extractor's own code does alike on both systems: the scan from offset 0 and the
-// quoting of what it showed.
+// The extractor's scan and decoders in mksfx: its program file is the file being checked,
+// its message boxes a list of texts.
 #include "builder/extractor_session.h"
 
+#include "builder/failure.h"
+#include "decode/crc.h"
+#include "decode/memory/memory_stream.h"
+#include "decode/unwind.h"
 #include "extract/archive.h"
 #include "extract/imagecheck.h"
+#include "extract/program_file.h"
 #include "extract/records.h"
 #include "extract/state.h"
 #include "extract/texts.h"
+#include "tools/cp1252/cp1252.h"
 
-std::string BoxesSince(size_t from) {
-  std::string said;
-  const std::vector<std::string>& boxes = ExtractorBoxTexts();
-  for (size_t i = from; i < boxes.size(); i++) {
-    std::string text = BoxTextToUtf8(boxes[i]);
-    for (char& c : text) {
-      if (c == '\n') c = ' ';
-    }
-    said += (said.empty() ? "\"" : ", \"") + text + "\"";
+namespace {
+
+// The session's file and where the extractor's own reads and seeks have moved in it.
+const InputFile* programFile = nullptr;
+uint64_t programPosition = 0;
+std::vector<std::string> boxes;  // code page 1252, as the extractor wrote them
+
+std::string Quoted(const std::string& cp1252Text) {
+  std::string text = cp1252::ToUtf8(cp1252Text);
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
   }
-  return said;
+  return "\"" + text + "\"";
 }
+
+}  // namespace
+
+// The extractor's calls on its program file, as Win32 answers them on a file of this size.
+int ProgramFileRead(void* buffer, int count) {
+  if (count < 0 || programPosition > programFile->Size() || (uint64_t)count > programFile->Size() - programPosition) {
+    return 0;
+  }
+  try {
+    programFile->ReadAt(programPosition, buffer, (size_t)count);
+  } catch (const Failure&) {
+    return 0;
+  }
+  programPosition += (uint64_t)count;
+  return 1;
+}
+
+int ProgramFileSeek(int distance, int from) {
+  // SetFilePointer without its high part: the distance is signed, the new position must not
+  // be negative and must fit 32 bits (0xFFFFFFFF is its failure value).
+  int64_t target = (from == SeekFromStart ? 0 : (int64_t)programPosition) + distance;
+  if (target < 0 || target >= 0xFFFFFFFF) return 0;
+  programPosition = (uint64_t)target;
+  return 1;
+}
+
+uint32_t ProgramFileSize() {
+  // GetFileSize without its high part: a file of 4 GiB or more cannot be told from a failure.
+  uint64_t size = programFile->Size();
+  return size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)size;
+}
+
+void ErrorBox(const char* text) { boxes.push_back(text != nullptr ? text : ""); }
+
+ExtractorSession::ExtractorSession(const std::string& path) : file_(path) {
+  boxes.clear();
+  programFile = &file_;
+  programPosition = 0;
+  state = ExtractorState{};
+  BuildCrcTable();
+  BeginArchive();
+}
+
+ExtractorSession::~ExtractorSession() { programFile = nullptr; }
 
 FrontScan ExtractorSession::ScanFront() {
   FrontScan scan;
-  size_t before = ExtractorBoxTexts().size();
+  size_t before = boxes.size();
   state.aborted = 0;
   if (SeekArchive(0, SeekFromStart)) {
     int found = FindSignature(0, KindLocal, KindEnd, TEXT_NO_ARCHIVE);
     if (found >= 0) scan.signatureOffset = found;
   }
-  scan.said = BoxesSince(before);
+  for (size_t i = before; i < boxes.size(); i++) scan.said += (scan.said.empty() ? "" : ", ") + Quoted(boxes[i]);
   scan.certificateOffset = imageCheck.certificateOffset;
   scan.certificateSize = imageCheck.certificateSize;
   scan.isSigned = scan.certificateOffset != 0 || scan.certificateSize != 0;
   state.aborted = 0;
   return scan;
+}
+
+std::string ExtractorSession::Decode(const zipreader::Entry& entry, uint64_t dataOffset) {
+  // The entry's data straight from the file into the decoders, the output only counted.
+  // Reads stop where the stub's would, at the end of the archive (a signed file's
+  // certificate table) or of the file.
+  uint64_t limit = file_.Size() < archiveEnd ? file_.Size() : archiveEnd;
+  uint64_t position = dataOffset;
+  // As the walk does: a signed 32-bit seek from the start, which cannot reach 2 GiB.
+  bool reachable = dataOffset < 0x80000000u;
+  memdecode::Reader read = [&](uint8_t* buffer, size_t count) {
+    if (!reachable || count > limit || position > limit - count) return false;
+    try {
+      file_.ReadAt(position, buffer, count);
+    } catch (const Failure&) {
+      return false;
+    }
+    position += count;
+    return true;
+  };
+  DecodeJob job = {entry.method, entry.flags, entry.compressedSize, entry.uncompressedSize};
+  memdecode::Result result = memdecode::Decode(job, read, nullptr);
+  if (result.code == UnwindDone && result.crc == entry.crc) return "";
+  const char* said;
+  switch (result.code) {
+    case 0: said = TEXT_UNSUPPORTED; break;
+    case UnwindEncrypted: said = TEXT_ENCRYPTED; break;
+    default: said = TEXT_ARCHIVE_DAMAGED; break;
+  }
+  return "the extractor says " + Quoted(said);
 }

@@ -1,11 +1,14 @@
-// The extractor's own code run natively over one file: the scan that finds the archive (with
-// the image's self-check) on the stand-in for the Win32 calls, and the decoding of entries
-// from memory, as the real stub would do them. One session at a time: the extractor's state is global.
+// The extractor's own code run in mksfx over one file, without its dialogs or any file
+// written: the scan that finds the archive (with the image's self-check) reads the file
+// through the program-file calls this session defines, and entries decode from the file
+// into memory. Its message boxes are recorded, not shown. One session at a time: the
+// extractor's state is global.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "builder/input_file.h"
 #include "builder/zip_reader.h"
 
 struct FrontScan {
@@ -17,8 +20,7 @@ struct FrontScan {
 
 class ExtractorSession {
  public:
-  // Maps a temporary folder as drive C:, links the file there and opens it as the program
-  // file. Throws Failure when the stand-in cannot open it.
+  // Opens the file as the stub opens its program file; throws Failure when it cannot.
   explicit ExtractorSession(const std::string& path);
   ~ExtractorSession();
   ExtractorSession(const ExtractorSession&) = delete;
@@ -33,14 +35,5 @@ class ExtractorSession {
   std::string Decode(const zipreader::Entry& entry, uint64_t dataOffset);
 
  private:
-  std::string folder_;
-  std::string path_;
+  InputFile file_;
 };
-
-// Each system's session records the extractor's message boxes its own way: their texts in
-// code page 1252, in order.
-const std::vector<std::string>& ExtractorBoxTexts();
-// What the extractor showed since box number `from`, quoted, in UTF-8, one line.
-std::string BoxesSince(size_t from);
-// Code page 1252 to UTF-8, as each system converts it.
-std::string BoxTextToUtf8(const std::string& text);

@@ -11,30 +11,20 @@ if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo)
 endif()
 
-# The extractor's code compiled for the host, in layers. The decoders (korvalin_decode) call
-# nothing outside decode/ but ReadCompressed and WriteDecoded, which a program takes from
-# exactly one of two places: korvalin_extractor (the archive file and the output file on the
-# stand-in, as the stub does) or korvalin_decode_memory (memory to memory, for tests,
-# benchmarks and mksfx). Each names its two functions to the linker, so its definitions are
-# always linked: a program that links both fails to link instead of using one by accident.
-set(KORVALIN_DECODE_SOURCES ${KORVALIN_CORE_SOURCES})
-list(FILTER KORVALIN_DECODE_SOURCES INCLUDE REGEX "/decode/[^/]*\\.cpp$")
+include(${CMAKE_CURRENT_LIST_DIR}/ExtractorLayers.cmake)
+
 set(KORVALIN_EXTRACT_SOURCES ${KORVALIN_CORE_SOURCES})
-list(REMOVE_ITEM KORVALIN_EXTRACT_SOURCES ${KORVALIN_DECODE_SOURCES} ${PROJECT_SOURCE_DIR}/extract/decode_io.cpp)
-set(KORVALIN_SEAM_SYMBOLS -Wl,--undefined=ReadCompressed -Wl,--undefined=WriteDecoded)
+list(REMOVE_ITEM KORVALIN_EXTRACT_SOURCES ${KORVALIN_DECODE_SOURCES} ${KORVALIN_SCAN_SOURCES}
+     ${PROJECT_SOURCE_DIR}/extract/decode_io.cpp)
 
-add_library(korvalin_decode STATIC ${KORVALIN_DECODE_SOURCES})
-target_include_directories(korvalin_decode PUBLIC ${PROJECT_SOURCE_DIR})
-
-add_library(korvalin_decode_memory STATIC ${PROJECT_SOURCE_DIR}/decode/memory/memory_stream.cpp)
-target_link_libraries(korvalin_decode_memory PUBLIC korvalin_decode)
-target_link_options(korvalin_decode_memory INTERFACE ${KORVALIN_SEAM_SYMBOLS})
-
-# The walk, the entry writer and the dialogs on the stand-in, without the decoders' input and
-# output: the scan of mksfx uses this much.
+# The walk, the entry writer, the dialogs and the program file on the stand-in, without the
+# decoders' input and output.
 add_library(korvalin_core STATIC ${KORVALIN_EXTRACT_SOURCES})
 target_include_directories(korvalin_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(korvalin_core PUBLIC korvalin_decode korvalin_platform)
+target_link_libraries(korvalin_core PUBLIC korvalin_scan korvalin_platform)
+# The scan, which comes after it on the link line, calls these; naming them brings them in first.
+target_link_options(korvalin_core INTERFACE -Wl,--undefined=ProgramFileRead -Wl,--undefined=ProgramFileSeek
+                    -Wl,--undefined=ProgramFileSize -Wl,--undefined=ErrorBox)
 
 # The whole extractor. Every program that runs the extraction as the stub does links it.
 add_library(korvalin_extractor STATIC ${PROJECT_SOURCE_DIR}/extract/decode_io.cpp)

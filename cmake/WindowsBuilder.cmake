@@ -27,12 +27,8 @@ if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release)
 endif()
 
-# The extractor's code against the real Win32 calls, for --test and --list; its message
-# boxes are recorded instead of shown (builder/extractor_boxes_windows.h).
-add_library(korvalin_core STATIC ${KORVALIN_CORE_SOURCES})
-target_include_directories(korvalin_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_compile_options(korvalin_core PRIVATE -include ${PROJECT_SOURCE_DIR}/builder/extractor_boxes_windows.h)
-target_link_libraries(korvalin_core PUBLIC user32 comctl32 shell32 ole32 kernel32)
+# What --test and --list run of the extractor: its scan and its decoders, as on Linux.
+include(${CMAKE_CURRENT_LIST_DIR}/ExtractorLayers.cmake)
 
 add_subdirectory(builder)
 

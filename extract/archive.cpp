@@ -3,6 +3,7 @@
 
 #include "decode/unwind.h"
 #include "extract/imagecheck.h"
+#include "extract/program_file.h"
 #include "extract/state.h"
 #include "extract/texts.h"
 
@@ -23,18 +24,13 @@ static int ArchiveFailed() {
 int ReadArchive(void* buffer, int count) {
   if (count == 0) return 1;
   if ((uint32_t)count > archiveEnd - archivePosition || archivePosition > archiveEnd) return ArchiveFailed();
-  DWORD done = 0;
-  if (!ReadFile(state.archiveFile, buffer, (DWORD)count, &done, nullptr) || done != (DWORD)count) {
-    return ArchiveFailed();
-  }
+  if (!ProgramFileRead(buffer, count)) return ArchiveFailed();
   archivePosition += (uint32_t)count;
   return 1;
 }
 
 int SeekArchive(int distance, int from) {
-  DWORD method = from == SeekFromStart ? FILE_BEGIN : FILE_CURRENT;
-  DWORD position = SetFilePointer(state.archiveFile, distance, nullptr, method);
-  if (position == 0xFFFFFFFFu) return ArchiveFailed();
+  if (!ProgramFileSeek(distance, from)) return ArchiveFailed();
   archivePosition = from == SeekFromStart ? (uint32_t)distance : archivePosition + (uint32_t)distance;
   return 1;
 }
@@ -43,7 +39,7 @@ int SeekArchive(int distance, int from) {
 static uint32_t knownSize;
 
 uint32_t ArchiveSize() {
-  DWORD size = GetFileSize(state.archiveFile, nullptr);
+  uint32_t size = ProgramFileSize();
   if (size == 0xFFFFFFFFu) {
     ErrorBox(TEXT_ARCHIVE_DAMAGED);
     state.aborted = 1;

@@ -1,9 +1,9 @@
-// The only access to the program's own file, which carries the archive behind the image.
+// Reading the program's own file, which carries the archive behind the image: bounded, with
+// every failure reported, and the scan for a signature.
 #pragma once
 #include <stdint.h>
 
-constexpr int SeekFromStart = 0;
-constexpr int SeekFromCurrent = 1;
+#include "extract/program_file.h"  // SeekFromStart, SeekFromCurrent
 
 // Where the archive ends for reading: the start of a signed file's certificate table, so
 // nothing the signature does not cover is ever read; the whole file otherwise.

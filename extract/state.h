@@ -21,7 +21,8 @@ struct ExtractorState {
 
 extern ExtractorState state;
 
-void ErrorBox(const char* text);
+// A failure the user must see, over the dialog on screen (the stub's box; mksfx records it).
+extern "C" void ErrorBox(const char* text);
 char* AllocBlock(int size);
 void FreeBlock(void* block);
 

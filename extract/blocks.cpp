@@ -1,0 +1,19 @@
+// Memory outside decoding: blocks from the system for names, paths, texts and the survey table.
+#include "extract/state.h"
+#include "extract/texts.h"
+
+char* AllocBlock(int size) {
+  if (size <= 0) return nullptr;
+  // Every block carries 1000 spare bytes beyond what was asked for.
+  char* block = (char*)GlobalAlloc(GMEM_FIXED, (SIZE_T)size + 1000);
+  if (!block) {
+    // No caller tests the result; reporting it here and stopping is the sound way out.
+    ErrorBox(TEXT_OUT_OF_MEMORY);
+    state.aborted = 1;
+  }
+  return block;
+}
+
+void FreeBlock(void* block) {
+  if (block) GlobalFree(block);
+}

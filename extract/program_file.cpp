@@ -1,0 +1,16 @@
+// The program's own file through Win32, on the handle the run opened.
+#include "extract/program_file.h"
+
+#include "extract/state.h"
+
+int ProgramFileRead(void* buffer, int count) {
+  DWORD done = 0;
+  return ReadFile(state.archiveFile, buffer, (DWORD)count, &done, nullptr) && done == (DWORD)count;
+}
+
+int ProgramFileSeek(int distance, int from) {
+  DWORD method = from == SeekFromStart ? FILE_BEGIN : FILE_CURRENT;
+  return SetFilePointer(state.archiveFile, distance, nullptr, method) != 0xFFFFFFFFu;
+}
+
+uint32_t ProgramFileSize() { return GetFileSize(state.archiveFile, nullptr); }
