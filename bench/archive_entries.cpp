@@ -10,7 +10,6 @@ namespace bench {
 namespace {
 
 uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
-uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 
 [[noreturn]] void Fail(const std::string& path, const char* what) {
   std::fprintf(stderr, "%s: %s\n", path.c_str(), what);
@@ -25,16 +24,18 @@ Archive ReadArchiveEntries(const std::string& path) {
   std::vector<uint8_t> file((size_t)f.tellg());
   f.seekg(0);
   f.read(reinterpret_cast<char*>(file.data()), (std::streamsize)file.size());
-  if (file.size() < 22) Fail(path, "too short for a ZIP archive");
-  size_t end = file.size() - 22;
+  if (file.size() < EndRecordSize) Fail(path, "too short for a ZIP archive");
+  size_t end = file.size() - EndRecordSize;
   const uint32_t endSignature = SigEndFlipped ^ SigFlip;
   while (Le32(&file[end]) != endSignature) {
-    if (end == 0 || file.size() - end > 22 + 65535) Fail(path, "no end of central directory");
+    if (end == 0 || file.size() - end > EndRecordSize + 65535) Fail(path, "no end of central directory");
     end--;
   }
-  uint16_t count = Le16(&file[end + 10]);
-  uint32_t directorySize = Le32(&file[end + 12]);
-  uint32_t directoryOffset = Le32(&file[end + 16]);
+  EndRecord record;
+  std::memcpy(&record, &file[end], sizeof(EndRecord));
+  uint16_t count = record.entriesTotal;
+  uint32_t directorySize = record.centralSize;
+  uint32_t directoryOffset = record.centralOffset;
   // An archive behind a program records offsets from its own start.
   uint64_t shift = end - directorySize - (uint64_t)directoryOffset;
   Archive archive;
@@ -48,8 +49,10 @@ Archive ReadArchiveEntries(const std::string& path) {
     p += sizeof(CentralEntry) + e.central.nameLength + e.central.extraLength + e.central.commentLength;
     if (e.name.empty() || e.name.back() == '/') continue;
     uint64_t local = e.central.localHeaderOffset + shift;
-    if (local + 30 > file.size()) Fail(path, "local header outside the file");
-    e.dataOffset = local + 30 + Le16(&file[local + 26]) + Le16(&file[local + 28]);
+    if (local + sizeof(LocalHeader) > file.size()) Fail(path, "local header outside the file");
+    LocalHeader header;
+    std::memcpy(&header, &file[local], sizeof(LocalHeader));
+    e.dataOffset = local + sizeof(LocalHeader) + header.nameLength + header.extraLength;
     archive.entries.push_back(std::move(e));
   }
   return archive;

@@ -58,10 +58,8 @@ Outcome Test(const std::string& path, std::ostream& out) {
   outcome.bad += CheckFront(session, archive, out);
   for (const zipreader::Entry& entry : archive.entries) {
     std::string name = entry.Shown();
-    int host = entry.versionMadeBy >> 8;
-    bool volumeLabel = (entry.externalAttributes & 8) && (host == 0 || host == 11) && entry.compressedSize == 0;
     std::string why;
-    if (!entry.IsFolder() && !volumeLabel) {
+    if (!entry.IsFolder() && !entry.IsVolumeLabel()) {
       try {
         why = session.Decode(entry, zipreader::ReadLocal(file, entry).dataOffset);
       } catch (const Failure& failure) {

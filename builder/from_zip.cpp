@@ -16,16 +16,12 @@
 #include "builder/output_file.h"
 #include "builder/zip_reader.h"
 #include "builder/zipwriter.h"
+#include "extract/records.h"
 
 namespace fromzip {
 
 namespace {
 
-constexpr uint16_t FlagEncrypted = 0x0001;
-constexpr uint16_t FlagDescriptor = 0x0008;
-constexpr uint16_t FlagStrongEncryption = 0x0040;
-constexpr uint16_t FlagUtf8 = 0x0800;
-constexpr uint16_t FlagMaskedHeaders = 0x2000;
 constexpr uint32_t EntryLimit = 0x80000000u;
 
 std::string MethodName(uint16_t method) {
@@ -48,17 +44,14 @@ std::string MethodName(uint16_t method) {
 // An extra field without the blocks of one kind.
 std::vector<uint8_t> WithoutBlock(const std::vector<uint8_t>& extra, uint16_t tag) {
   std::vector<uint8_t> kept;
-  for (size_t i = 0; i + 4 <= extra.size();) {
+  for (size_t i = 0; i + zipreader::ExtraBlockHeaderSize <= extra.size();) {
     size_t size = extra[i + 2] | extra[i + 3] << 8;
-    size_t next = std::min(extra.size(), i + 4 + size);
+    size_t next = std::min(extra.size(), i + zipreader::ExtraBlockHeaderSize + size);
     if ((extra[i] | extra[i + 1] << 8) != tag) kept.insert(kept.end(), extra.begin() + (long)i, extra.begin() + (long)next);
     i = next;
   }
   return kept;
 }
-
-constexpr uint16_t Zip64Block = 0x0001;
-constexpr uint16_t UnicodePathBlock = 0x7075;
 
 bool Decodable(uint16_t method) { return method == 0 || method == 1 || (method >= 2 && method <= 6) || method == 8; }
 
@@ -75,9 +68,9 @@ constexpr uint32_t UnixFolder = 0040000, UnixTypeMask = 0170000, UnixOwnerWrite 
 uint32_t Attributes(const zipreader::Entry& in) {
   uint32_t attributes = in.externalAttributes;
   uint32_t mode = attributes >> 16;
-  if ((in.versionMadeBy >> 8) != 3 || (attributes & 0xFF) != 0 || mode == 0) return attributes;
-  if ((mode & UnixTypeMask) == UnixFolder || in.IsFolder()) return attributes | 0x10;
-  if (!(mode & UnixOwnerWrite)) attributes |= 0x01;
+  if ((in.versionMadeBy >> 8) != HostUnix || (attributes & DosAttributeByte) != 0 || mode == 0) return attributes;
+  if ((mode & UnixTypeMask) == UnixFolder || in.IsFolder()) return attributes | AttributeFolder;
+  if (!(mode & UnixOwnerWrite)) attributes |= AttributeReadOnly;
   return attributes;
 }
 
@@ -121,11 +114,7 @@ uint32_t DeflatedLength(const InputFile& file, const zipreader::Entry& in, uint6
 }
 
 // Whether the extractor decodes the entry's data: not for folders and volume labels.
-bool Extracted(const zipreader::Entry& in) {
-  int host = in.versionMadeBy >> 8;
-  bool volumeLabel = (in.externalAttributes & 8) && (host == 0 || host == 11) && in.compressedSize == 0;
-  return !in.IsFolder() && !volumeLabel;
-}
+bool Extracted(const zipreader::Entry& in) { return !in.IsFolder() && !in.IsVolumeLabel(); }
 
 Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::Clock& clock,
              std::vector<std::string>& badNames) {
@@ -163,8 +152,8 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   }
   if (e.name != in.name) {
     // The Unicode path field names the old bytes; with the name converted it has no use.
-    e.localExtra = WithoutBlock(e.localExtra, UnicodePathBlock);
-    e.centralExtra = WithoutBlock(e.centralExtra, UnicodePathBlock);
+    e.localExtra = WithoutBlock(e.localExtra, zipreader::UnicodePathBlock);
+    e.centralExtra = WithoutBlock(e.centralExtra, zipreader::UnicodePathBlock);
   }
   e.method = in.method;
   // The sizes go into the local header now, so no descriptor follows the data.
@@ -178,10 +167,12 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   e.versionMadeBy = in.versionMadeBy;
   // Readers take a Unix host's names for UTF-8 and leave them unconverted; an OEM name now
   // needs the DOS host, whose attributes are the low byte that stays as it was.
-  if (e.name != in.name && (in.versionMadeBy >> 8) == 3) e.versionMadeBy = in.versionMadeBy & 0xFF;
+  if (e.name != in.name && (in.versionMadeBy >> 8) == HostUnix) {
+    e.versionMadeBy = (uint16_t)(HostMsDos << 8 | (in.versionMadeBy & 0xFF));
+  }
   e.versionNeeded = in.versionNeeded;
   // A local Zip64 field that some streaming writers add would contradict the sizes now stated.
-  e.localExtra = WithoutBlock(e.localExtra, Zip64Block);
+  e.localExtra = WithoutBlock(e.localExtra, zipreader::Zip64Block);
   e.comment = in.comment;
   plan.dataSize = in.compressedSize;
   if (!Extracted(in)) return plan;
@@ -225,12 +216,12 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
   if (archive.entries.empty()) throw Failure(zipPath, "holds no entries: nothing to extract");
   std::vector<Planned> plans;
   std::vector<std::string> badNames;
-  uint64_t total = stub.size() + 22 + archive.comment.size();
+  uint64_t total = stub.size() + EndRecordSize + archive.comment.size();
   for (const zipreader::Entry& in : archive.entries) {
     plans.push_back(Plan(file, in, clock, badNames));
     const zipwriter::Entry& e = plans.back().entry;
-    total += 30 + e.name.size() + e.localExtra.size() + plans.back().dataSize;
-    total += 46 + e.name.size() + e.centralExtra.size() + e.comment.size();
+    total += LocalHeaderSize + e.name.size() + e.localExtra.size() + plans.back().dataSize;
+    total += CentralEntrySize + e.name.size() + e.centralExtra.size() + e.comment.size();
   }
   if (badNames.size() == 1) throw Failure(badNames[0] + "; rename it in the archive");
   if (!badNames.empty()) {

@@ -8,6 +8,7 @@
 #include "builder/extractor_session.h"
 #include "builder/input_file.h"
 #include "builder/stub_version.h"
+#include "extract/records.h"
 
 namespace lister {
 
@@ -37,11 +38,11 @@ std::string MethodLabel(const zipreader::Entry& entry) {
 
 std::string AttributeLabel(uint32_t attributes) {
   std::string label = "-----";
-  if (attributes & 0x10) label[0] = 'D';
-  if (attributes & 0x01) label[1] = 'R';
-  if (attributes & 0x02) label[2] = 'H';
-  if (attributes & 0x04) label[3] = 'S';
-  if (attributes & 0x20) label[4] = 'A';
+  if (attributes & AttributeFolder) label[0] = 'D';
+  if (attributes & AttributeReadOnly) label[1] = 'R';
+  if (attributes & AttributeHidden) label[2] = 'H';
+  if (attributes & AttributeSystem) label[3] = 'S';
+  if (attributes & AttributeArchive) label[4] = 'A';
   return label;
 }
 

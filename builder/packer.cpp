@@ -14,6 +14,7 @@
 #include "builder/output_file.h"
 #include "builder/progress.h"
 #include "builder/zipwriter.h"
+#include "extract/records.h"
 
 namespace packer {
 
@@ -45,7 +46,7 @@ zipwriter::Entry MakeEntry(const sourcetree::Item& item, const Options& options,
                            Progress& progress) {
   zipwriter::Entry entry;
   entry.name = item.name;
-  entry.versionMadeBy = 20;  // DOS attributes, format 2.0
+  entry.versionMadeBy = HostMsDos << 8 | 20;  // DOS attributes, format 2.0
   entry.externalAttributes = item.attributes;
   dostime::DosTime time = dostime::FromUnix(item.modified, clock);
   entry.dosDate = time.date;
@@ -154,8 +155,10 @@ class Workers {
 }  // namespace
 
 uint64_t StoredSize(const std::vector<sourcetree::Item>& items, uint64_t stubSize) {
-  uint64_t total = stubSize + 22;
-  for (const sourcetree::Item& item : items) total += 30 + 46 + 2 * (uint64_t)item.name.size() + item.size;
+  uint64_t total = stubSize + EndRecordSize;
+  for (const sourcetree::Item& item : items) {
+    total += LocalHeaderSize + CentralEntrySize + 2 * (uint64_t)item.name.size() + item.size;
+  }
   return total;
 }
 

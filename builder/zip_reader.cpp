@@ -2,31 +2,45 @@
 #include "builder/zip_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "builder/cp850.h"
 #include "builder/failure.h"
 #include "builder/zipwriter.h"
+#include "extract/records.h"
 
 namespace zipreader {
 
 namespace {
 
-constexpr uint32_t LocalSignature = 0x04034B50;
-constexpr uint32_t CentralSignature = 0x02014B50;
-constexpr uint32_t EndSignature = 0x06054B50;
+constexpr uint32_t LocalSignature = SigLocalFlipped ^ SigFlip;
+constexpr uint32_t CentralSignature = SigCentralFlipped ^ SigFlip;
+constexpr uint32_t EndSignature = SigEndFlipped ^ SigFlip;
+// The Zip64 end locator lies right before the end record.
 constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
-// The end record (22 bytes), its longest comment, and room for a certificate table that a
-// signing tool appends behind it.
-constexpr uint64_t EndSearch = 22 + 0xFFFF + 0x10000;
+constexpr uint64_t Zip64LocatorSize = 20;
+// The end record, its longest comment, and room for a certificate table that a signing tool
+// appends behind it.
+constexpr uint64_t EndSearch = EndRecordSize + 0xFFFF + 0x10000;
 
 uint16_t U16(const uint8_t* b) { return (uint16_t)(b[0] | b[1] << 8); }
 uint32_t U32(const uint8_t* b) { return U16(b) | (uint32_t)U16(b + 2) << 16; }
 
+// A record as records.h lays it out, from bytes that hold all of it: copied as it lies,
+// which is the order in the file on the little-endian hosts the builder runs on.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are read as they lie in the file");
+template <typename Record>
+Record RecordAt(const uint8_t* bytes) {
+  Record record;
+  memcpy(&record, bytes, sizeof(Record));
+  return record;
+}
+
 bool HasZip64Extra(const std::vector<uint8_t>& extra) {
-  for (size_t i = 0; i + 4 <= extra.size();) {
+  for (size_t i = 0; i + ExtraBlockHeaderSize <= extra.size();) {
     uint16_t tag = U16(&extra[i]), size = U16(&extra[i + 2]);
-    if (tag == 0x0001) return true;
-    i += 4 + size;
+    if (tag == Zip64Block) return true;
+    i += ExtraBlockHeaderSize + size;
   }
   return false;
 }
@@ -35,13 +49,14 @@ bool HasZip64Extra(const std::vector<uint8_t>& extra) {
 // such as a certificate table) the last one whose comment fits.
 uint64_t FindEnd(const InputFile& file) {
   uint64_t size = file.Size();
-  if (size < 22) throw Failure(file.Path(), "too short to hold an archive");
+  if (size < EndRecordSize) throw Failure(file.Path(), "too short to hold an archive");
   uint64_t start = size > EndSearch ? size - EndSearch : 0;
   std::vector<uint8_t> tail = file.ReadAt(start, (size_t)(size - start));
   int64_t fitting = -1;
-  for (size_t i = tail.size() - 22 + 1; i-- > 0;) {
+  for (size_t i = tail.size() - EndRecordSize + 1; i-- > 0;) {
     if (U32(&tail[i]) != EndSignature) continue;
-    uint64_t end = i + 22 + U16(&tail[i + 20]);
+    EndRecord record = RecordAt<EndRecord>(&tail[i]);
+    uint64_t end = i + EndRecordSize + record.commentLength;
     if (end == tail.size()) return start + i;
     if (end <= tail.size() && fitting < 0) fitting = (int64_t)i;
   }
@@ -55,13 +70,13 @@ Archive Read(const InputFile& file) {
   Archive archive;
   archive.fileSize = file.Size();
   archive.endOffset = FindEnd(file);
-  std::vector<uint8_t> end = file.ReadAt(archive.endOffset, 22);
-  uint16_t disk = U16(&end[4]), centralDisk = U16(&end[6]);
-  uint16_t countHere = U16(&end[8]), count = U16(&end[10]);
-  uint32_t centralSize = U32(&end[12]), centralStated = U32(&end[16]);
-  archive.comment = file.ReadAt(archive.endOffset + 22, U16(&end[20]));
-  archive.multiDisk = disk != 0 || centralDisk != 0 || countHere != count;
-  if (archive.endOffset >= 20 && U32(file.ReadAt(archive.endOffset - 20, 4).data()) == Zip64LocatorSignature) {
+  EndRecord end = RecordAt<EndRecord>(file.ReadAt(archive.endOffset, EndRecordSize).data());
+  uint16_t count = end.entriesTotal;
+  uint32_t centralSize = end.centralSize, centralStated = end.centralOffset;
+  archive.comment = file.ReadAt(archive.endOffset + EndRecordSize, end.commentLength);
+  archive.multiDisk = end.diskNumber != 0 || end.centralDisk != 0 || end.entriesHere != count;
+  if (archive.endOffset >= Zip64LocatorSize &&
+      U32(file.ReadAt(archive.endOffset - Zip64LocatorSize, SignatureSize).data()) == Zip64LocatorSignature) {
     archive.zip64 = true;
   }
   if (count == 0xFFFF || centralSize == 0xFFFFFFFFu || centralStated == 0xFFFFFFFFu) archive.zip64 = true;
@@ -72,7 +87,7 @@ Archive Read(const InputFile& file) {
   archive.centralOffset = archive.endOffset - centralSize;
   archive.shift = (int64_t)archive.centralOffset - (int64_t)centralStated;
   if (centralStated + (uint64_t)centralSize <= archive.endOffset &&
-      U32(file.ReadAt(centralStated, 4).data()) == CentralSignature) {
+      U32(file.ReadAt(centralStated, SignatureSize).data()) == CentralSignature) {
     archive.centralOffset = centralStated;
     archive.shift = 0;
   }
@@ -80,31 +95,34 @@ Archive Read(const InputFile& file) {
   size_t at = 0;
   archive.firstLocal = archive.centralOffset;
   for (uint32_t n = 0; n < count; n++) {
-    if (at + 46 > central.size() || U32(&central[at]) != CentralSignature) {
+    if (at + CentralEntrySize > central.size() || U32(&central[at]) != CentralSignature) {
       throw Failure(file.Path(), "the central directory is damaged at entry " + std::to_string(n + 1));
     }
-    const uint8_t* r = &central[at];
+    CentralEntry c = RecordAt<CentralEntry>(&central[at]);
     Entry e;
-    e.versionMadeBy = U16(r + 4);
-    e.versionNeeded = U16(r + 6);
-    e.flags = U16(r + 8);
-    e.method = U16(r + 10);
-    e.time = U16(r + 12);
-    e.date = U16(r + 14);
-    e.crc = U32(r + 16);
-    e.compressedSize = U32(r + 20);
-    e.uncompressedSize = U32(r + 24);
-    size_t nameLength = U16(r + 28), extraLength = U16(r + 30), commentLength = U16(r + 32);
-    e.diskStart = U16(r + 34);
-    e.internalAttributes = U16(r + 36);
-    e.externalAttributes = U32(r + 38);
-    e.storedOffset = U32(r + 42);
-    if (at + 46 + nameLength + extraLength + commentLength > central.size()) {
+    e.versionMadeBy = c.versionMadeBy;
+    e.versionNeeded = c.versionNeeded;
+    e.flags = c.flags;
+    e.method = c.method;
+    e.time = c.time;
+    e.date = c.date;
+    e.crc = c.crc;
+    e.compressedSize = c.compressedSize;
+    e.uncompressedSize = c.uncompressedSize;
+    size_t nameLength = c.nameLength, extraLength = c.extraLength, commentLength = c.commentLength;
+    e.diskStart = c.diskStart;
+    e.internalAttributes = c.internalAttributes;
+    e.externalAttributes = c.externalAttributes;
+    e.storedOffset = c.localHeaderOffset;
+    if (at + CentralEntrySize + nameLength + extraLength + commentLength > central.size()) {
       throw Failure(file.Path(), "the central directory is damaged at entry " + std::to_string(n + 1));
     }
-    e.name.assign(reinterpret_cast<const char*>(r + 46), nameLength);
-    e.extra.assign(r + 46 + nameLength, r + 46 + nameLength + extraLength);
-    e.comment.assign(r + 46 + nameLength + extraLength, r + 46 + nameLength + extraLength + commentLength);
+    const uint8_t* name = &central[at] + CentralEntrySize;
+    const uint8_t* extra = name + nameLength;
+    const uint8_t* comment = extra + extraLength;
+    e.name.assign(reinterpret_cast<const char*>(name), nameLength);
+    e.extra.assign(extra, extra + extraLength);
+    e.comment.assign(comment, comment + commentLength);
     e.zip64 = e.compressedSize == 0xFFFFFFFFu || e.uncompressedSize == 0xFFFFFFFFu ||
               e.storedOffset == 0xFFFFFFFFu || HasZip64Extra(e.extra);
     if (e.zip64) archive.zip64 = true;
@@ -112,30 +130,36 @@ Archive Read(const InputFile& file) {
     e.localOffset = (uint64_t)((int64_t)e.storedOffset + archive.shift);
     archive.firstLocal = std::min(archive.firstLocal, e.localOffset);
     archive.entries.push_back(std::move(e));
-    at += 46 + nameLength + extraLength + commentLength;
+    at += CentralEntrySize + nameLength + extraLength + commentLength;
   }
   return archive;
 }
 
+bool Entry::IsVolumeLabel() const {
+  int host = versionMadeBy >> 8;
+  return (externalAttributes & AttributeVolumeLabel) && (host == HostMsDos || host == HostNtfs) && compressedSize == 0;
+}
+
 std::optional<std::string> Entry::Utf8Name() const {
-  if (flags & 0x0800) return name;
+  if (flags & FlagUtf8) return name;
   bool ascii = true;
   for (unsigned char c : name) ascii = ascii && c < 0x80;
-  if (!ascii && (versionMadeBy >> 8) == 3 && cp850::IsUtf8(name)) return name;
+  if (!ascii && (versionMadeBy >> 8) == HostUnix && cp850::IsUtf8(name)) return name;
   return std::nullopt;
 }
 
 std::optional<std::string> Entry::UnicodePath() const {
-  for (size_t i = 0; i + 4 <= extra.size();) {
+  for (size_t i = 0; i + ExtraBlockHeaderSize <= extra.size();) {
     uint16_t tag = U16(&extra[i]), size = U16(&extra[i + 2]);
-    if (i + 4 + size > extra.size()) break;
+    size_t data = i + ExtraBlockHeaderSize, next = data + size;
+    if (next > extra.size()) break;
     // Version 1, the CRC-32 of the stored name, the name in UTF-8.
-    if (tag == 0x7075 && size >= 5 && extra[i + 4] == 1 &&
-        U32(&extra[i + 5]) == zipwriter::Crc32(reinterpret_cast<const uint8_t*>(name.data()), name.size())) {
-      std::string unicode(extra.begin() + (long)i + 9, extra.begin() + (long)i + 4 + size);
+    if (tag == UnicodePathBlock && size >= 5 && extra[data] == 1 &&
+        U32(&extra[data + 1]) == zipwriter::Crc32(reinterpret_cast<const uint8_t*>(name.data()), name.size())) {
+      std::string unicode(extra.begin() + (long)data + 5, extra.begin() + (long)next);
       if (cp850::IsUtf8(unicode)) return unicode;
     }
-    i += 4 + size;
+    i = next;
   }
   return std::nullopt;
 }
@@ -148,20 +172,23 @@ std::string Entry::Shown() const {
 
 Local ReadLocal(const InputFile& file, const Entry& entry) {
   std::string shown = file.Path() + ": " + entry.Shown();
-  if (entry.localOffset + 30 > file.Size()) throw Failure(shown, "the local header lies beyond the end of the file");
-  std::vector<uint8_t> header = file.ReadAt(entry.localOffset, 30);
-  if (U32(header.data()) != LocalSignature) throw Failure(shown, "no local header where the central directory says");
+  if (entry.localOffset + LocalHeaderSize > file.Size()) {
+    throw Failure(shown, "the local header lies beyond the end of the file");
+  }
+  LocalHeader header = RecordAt<LocalHeader>(file.ReadAt(entry.localOffset, LocalHeaderSize).data());
+  if (header.signature != LocalSignature) throw Failure(shown, "no local header where the central directory says");
   Local local;
-  local.flags = U16(&header[6]);
-  local.nameLength = U16(&header[26]);
-  local.extraLength = U16(&header[28]);
-  local.dataOffset = entry.localOffset + 30 + local.nameLength + local.extraLength;
+  local.flags = header.flags;
+  local.nameLength = header.nameLength;
+  local.extraLength = header.extraLength;
+  uint64_t rest = entry.localOffset + LocalHeaderSize;
+  local.dataOffset = rest + local.nameLength + local.extraLength;
   if (local.dataOffset + entry.compressedSize > file.Size()) {
     throw Failure(shown, "the compressed data runs past the end of the file");
   }
-  std::vector<uint8_t> rest = file.ReadAt(entry.localOffset + 30, local.nameLength + local.extraLength);
-  local.name.assign(rest.begin(), rest.begin() + local.nameLength);
-  local.extra.assign(rest.begin() + local.nameLength, rest.end());
+  std::vector<uint8_t> nameAndExtra = file.ReadAt(rest, local.nameLength + local.extraLength);
+  local.name.assign(nameAndExtra.begin(), nameAndExtra.begin() + local.nameLength);
+  local.extra.assign(nameAndExtra.begin() + local.nameLength, nameAndExtra.end());
   return local;
 }
 

@@ -10,6 +10,11 @@
 
 namespace zipreader {
 
+// Blocks of an extra field: a tag and the size of what follows, then the block's data.
+constexpr size_t ExtraBlockHeaderSize = 4;
+constexpr uint16_t Zip64Block = 0x0001;
+constexpr uint16_t UnicodePathBlock = 0x7075;  // Info-ZIP's name in UTF-8
+
 struct Entry {
   uint16_t versionMadeBy = 0, versionNeeded = 0, flags = 0, method = 0, time = 0, date = 0;
   uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
@@ -22,6 +27,9 @@ struct Entry {
   bool zip64 = false;          // saturated fields or a Zip64 extra field
 
   bool IsFolder() const { return !name.empty() && name.back() == '/'; }
+  // A DOS volume label, which the extractor leaves alone: the attribute bit from a DOS-like
+  // host on an entry without data.
+  bool IsVolumeLabel() const;
   // The name bytes when they are UTF-8 by the archive's word: the UTF-8 flag, or a name
   // from a Unix host that is well-formed UTF-8 (Info-ZIP's zip writes those unflagged).
   // nullopt: the name is in an OEM code page.

@@ -7,17 +7,18 @@ namespace zipwriter {
 
 namespace {
 
-constexpr uint32_t DescriptorSignature = 0x08074B50;
-constexpr uint16_t DescriptorFlag = 1u << 3;
+// A record is records.h's packed struct copied as it lies in memory, which is the order on
+// disk on the little-endian hosts the builder runs on, as it is for the extractor.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are copied as they lie in memory");
 
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back((uint8_t)value);
-  out.push_back((uint8_t)(value >> 8));
+template <typename Record>
+void PutRecord(std::vector<uint8_t>& out, const Record& record) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+  out.insert(out.end(), bytes, bytes + sizeof(Record));
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
+  for (int shift = 0; shift < 32; shift += 8) out.push_back((uint8_t)(value >> shift));
 }
 
 void PutBytes(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
@@ -33,7 +34,7 @@ uint32_t Chosen(int64_t override, uint64_t value) {
 }
 
 uint16_t FlagsOf(const Entry& entry) {
-  return entry.descriptor ? (uint16_t)(entry.flags | DescriptorFlag) : entry.flags;
+  return entry.descriptor ? (uint16_t)(entry.flags | FlagDescriptor) : entry.flags;
 }
 
 }  // namespace
@@ -42,18 +43,20 @@ std::vector<uint8_t> LocalRecord(const Entry& entry) {
   const std::string& name = entry.localName.empty() ? entry.name : entry.localName;
   // With a descriptor the sizes and CRC follow the data; the header holds zeros.
   bool deferred = entry.descriptor != 0;
+  LocalHeader header{};
+  header.signature = entry.localSignature;
+  header.versionNeeded = entry.versionNeeded;
+  header.flags = FlagsOf(entry);
+  header.method = entry.method;
+  header.time = entry.dosTime;
+  header.date = entry.dosDate;
+  header.crc = deferred ? 0 : entry.crc;
+  header.compressedSize = Chosen(entry.localCompressedOverride, deferred ? 0 : entry.data.size());
+  header.uncompressedSize = Chosen(entry.localUncompressedOverride, deferred ? 0 : entry.uncompressedSize);
+  header.nameLength = (uint16_t)name.size();
+  header.extraLength = (uint16_t)entry.localExtra.size();
   std::vector<uint8_t> out;
-  Put32(out, entry.localSignature);
-  Put16(out, entry.versionNeeded);
-  Put16(out, FlagsOf(entry));
-  Put16(out, entry.method);
-  Put16(out, entry.dosTime);
-  Put16(out, entry.dosDate);
-  Put32(out, deferred ? 0 : entry.crc);
-  Put32(out, Chosen(entry.localCompressedOverride, deferred ? 0 : entry.data.size()));
-  Put32(out, Chosen(entry.localUncompressedOverride, deferred ? 0 : entry.uncompressedSize));
-  Put16(out, (uint32_t)name.size());
-  Put16(out, (uint32_t)entry.localExtra.size());
+  PutRecord(out, header);
   PutText(out, name);
   PutBytes(out, entry.localExtra);
   return out;
@@ -62,7 +65,8 @@ std::vector<uint8_t> LocalRecord(const Entry& entry) {
 std::vector<uint8_t> DescriptorRecord(const Entry& entry) {
   std::vector<uint8_t> out;
   if (entry.descriptor == 0) return out;
-  if (entry.descriptor == 16) Put32(out, DescriptorSignature);
+  if (entry.descriptor == DescriptorSize) Put32(out, SigDescriptorFlipped ^ SigFlip);
+  // The fields in the local header's order.
   Put32(out, entry.crc);
   Put32(out, (uint32_t)entry.data.size());
   Put32(out, entry.uncompressedSize);
@@ -70,24 +74,24 @@ std::vector<uint8_t> DescriptorRecord(const Entry& entry) {
 }
 
 std::vector<uint8_t> CentralRecord(const Entry& entry, uint32_t localOffset) {
+  CentralEntry record{};  // the entry's disk and its internal attributes stay 0
+  record.signature = entry.centralSignature;
+  record.versionMadeBy = entry.versionMadeBy;
+  record.versionNeeded = entry.versionNeeded;
+  record.flags = FlagsOf(entry);
+  record.method = entry.method;
+  record.time = entry.dosTime;
+  record.date = entry.dosDate;
+  record.crc = entry.crc;
+  record.compressedSize = Chosen(entry.centralCompressedOverride, entry.data.size());
+  record.uncompressedSize = Chosen(entry.centralUncompressedOverride, entry.uncompressedSize);
+  record.nameLength = (uint16_t)entry.name.size();
+  record.extraLength = (uint16_t)entry.centralExtra.size();
+  record.commentLength = (uint16_t)entry.comment.size();
+  record.externalAttributes = entry.externalAttributes;
+  record.localHeaderOffset = Chosen(entry.centralOffsetOverride, localOffset);
   std::vector<uint8_t> out;
-  Put32(out, entry.centralSignature);
-  Put16(out, entry.versionMadeBy);
-  Put16(out, entry.versionNeeded);
-  Put16(out, FlagsOf(entry));
-  Put16(out, entry.method);
-  Put16(out, entry.dosTime);
-  Put16(out, entry.dosDate);
-  Put32(out, entry.crc);
-  Put32(out, Chosen(entry.centralCompressedOverride, entry.data.size()));
-  Put32(out, Chosen(entry.centralUncompressedOverride, entry.uncompressedSize));
-  Put16(out, (uint32_t)entry.name.size());
-  Put16(out, (uint32_t)entry.centralExtra.size());
-  Put16(out, (uint32_t)entry.comment.size());
-  Put16(out, 0);  // disk where the entry starts
-  Put16(out, 0);  // internal attributes
-  Put32(out, entry.externalAttributes);
-  Put32(out, Chosen(entry.centralOffsetOverride, localOffset));
+  PutRecord(out, record);
   PutText(out, entry.name);
   PutBytes(out, entry.centralExtra);
   PutBytes(out, entry.comment);
@@ -97,15 +101,15 @@ std::vector<uint8_t> CentralRecord(const Entry& entry, uint32_t localOffset) {
 std::vector<uint8_t> EndRecord(uint32_t count, uint32_t centralSize, uint32_t centralOffset,
                                const Options& options) {
   uint32_t records = Chosen(options.recordCountOverride, count);
+  ::EndRecord end{};  // both disk numbers stay 0
+  end.signature = options.endSignature;
+  end.entriesHere = (uint16_t)records;
+  end.entriesTotal = (uint16_t)records;
+  end.centralSize = centralSize;
+  end.centralOffset = Chosen(options.centralOffsetOverride, centralOffset);
+  end.commentLength = (uint16_t)options.archiveComment.size();
   std::vector<uint8_t> out;
-  Put32(out, options.endSignature);
-  Put16(out, 0);  // this disk
-  Put16(out, 0);  // disk of the central directory
-  Put16(out, records);
-  Put16(out, records);
-  Put32(out, centralSize);
-  Put32(out, Chosen(options.centralOffsetOverride, centralOffset));
-  Put16(out, (uint32_t)options.archiveComment.size());
+  PutRecord(out, end);
   PutBytes(out, options.archiveComment);
   return out;
 }

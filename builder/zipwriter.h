@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "extract/records.h"
+
 namespace zipwriter {
 
 struct Entry {
@@ -16,25 +18,26 @@ struct Entry {
   uint32_t crc = 0;                 // CRC-32 of the uncompressed content
   uint32_t uncompressedSize = 0;
   std::vector<uint8_t> data;        // the compressed bytes exactly as stored
-  uint32_t externalAttributes = 0x20;
-  uint16_t versionMadeBy = 20;      // low byte format version, high byte host system (0 DOS, 3 Unix, 11 NTFS)
+  uint32_t externalAttributes = AttributeArchive;
+  uint16_t versionMadeBy = 20;      // low byte format version, high byte host system (HostMsDos, HostUnix, HostNtfs)
   uint16_t versionNeeded = 20;
   std::vector<uint8_t> localExtra, centralExtra, comment;
 
   // Knobs for malformed archives; defaults give a sound entry.
-  int descriptor = 0;               // 0 none; 12 or 16: data descriptor of that many bytes after the data
-                                    // (local header then carries zero crc and sizes; sets flag bit 3)
+  int descriptor = 0;               // 0 none; DescriptorFieldsSize or DescriptorSize: a data descriptor of that
+                                    // many bytes after the data (the local header then carries zero CRC
+                                    // and sizes; sets FlagDescriptor)
   std::string localName;            // when not empty, the local header carries this name instead
   bool omitLocal = false;           // write no local header or data (central record only)
   int64_t centralOffsetOverride = -1;   // local header offset written into the central record
   int64_t centralCompressedOverride = -1, centralUncompressedOverride = -1;
   int64_t localCompressedOverride = -1, localUncompressedOverride = -1;
-  uint32_t localSignature = 0x04034B50;
-  uint32_t centralSignature = 0x02014B50;
+  uint32_t localSignature = SigLocalFlipped ^ SigFlip;
+  uint32_t centralSignature = SigCentralFlipped ^ SigFlip;
 };
 
 struct Options {
-  uint32_t endSignature = 0x06054B50;
+  uint32_t endSignature = SigEndFlipped ^ SigFlip;
   bool omitEnd = false;                    // no end of central directory record
   std::vector<uint8_t> betweenEntries;     // bytes written between local entries (e.g. a stray record)
   std::vector<uint8_t> beforeCentral;      // bytes written after the last local entry, before the central directory
@@ -51,7 +54,7 @@ std::vector<uint8_t> Write(const std::vector<uint8_t>& image, const std::vector<
 // Convenience: a stored entry with its CRC and sizes filled in.
 Entry Stored(const std::string& name, const std::vector<uint8_t>& content);
 // Convenience: a folder entry ("name/").
-Entry Folder(const std::string& name, uint32_t attributes = 0x10);
+Entry Folder(const std::string& name, uint32_t attributes = AttributeFolder);
 
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
 

@@ -10,6 +10,9 @@ constexpr uint32_t SigFlip = 1;
 constexpr uint32_t SigLocalFlipped = 0x04034B51;    // local file header
 constexpr uint32_t SigCentralFlipped = 0x02014B51;  // central directory header
 constexpr uint32_t SigEndFlipped = 0x06054B51;      // end of central directory
+// A data descriptor's optional signature; the walk finds a descriptor by its sizes, only
+// the builder writes it.
+constexpr uint32_t SigDescriptorFlipped = 0x08074B51;
 constexpr int KindCentral = 1;
 constexpr int KindLocal = 3;
 constexpr int KindEnd = 5;
@@ -84,14 +87,27 @@ constexpr int DescriptorSize = DescriptorFieldsSize + SignatureSize;
 // General-purpose flag bits (FlagEncrypted, bit 0, is the decoders' own).
 constexpr int FlagDescriptor = 8;  // the sizes and the CRC follow the data
 static_assert(FlagEncrypted == 1, "bit 0 marks an encrypted entry");
+// Bits only the builder reads, when it wraps an archive made elsewhere.
+constexpr int FlagStrongEncryption = 0x0040;
+constexpr int FlagUtf8 = 0x0800;  // the name and comment are UTF-8
+constexpr int FlagMaskedHeaders = 0x2000;
 
 // External attributes (their low byte is the DOS attribute byte when the host is DOS-like).
+constexpr uint32_t AttributeReadOnly = 0x01;
+constexpr uint32_t AttributeHidden = 0x02;
+constexpr uint32_t AttributeSystem = 0x04;
 constexpr uint32_t AttributeVolumeLabel = 0x08;
-// What an extracted file or folder keeps: read-only, hidden, system and archive.
-constexpr uint32_t AttributesKept = 0x27;
+constexpr uint32_t AttributeFolder = 0x10;
+constexpr uint32_t AttributeArchive = 0x20;
+constexpr uint32_t DosAttributeByte = 0xFF;
+// What an extracted file or folder keeps.
+constexpr uint32_t AttributesKept = AttributeReadOnly | AttributeHidden | AttributeSystem | AttributeArchive;
+static_assert(AttributesKept == 0x27, "read-only, hidden, system and archive");
 // The host system in the high byte of versionMadeBy whose attribute bytes are DOS ones.
 constexpr int HostMsDos = 0;
 constexpr int HostNtfs = 11;
+// A Unix host, whose mode stands in the attributes' high 16 bits (only the builder reads it).
+constexpr int HostUnix = 3;
 
 static_assert(sizeof(LocalHeader) == LocalHeaderSize, "local header is 30 bytes on disk");
 static_assert(sizeof(CentralEntry) == CentralEntrySize, "central header is 46 bytes on disk");

@@ -1,6 +1,8 @@
 // The byte-by-byte scan for declared central records.
 #include "fuzz/archive_scan.h"
 
+#include "tests/support/zip_layout.h"
+
 namespace fuzz {
 namespace {
 
@@ -16,13 +18,13 @@ Declared ScanDeclared(const uint8_t* data, size_t size) {
   for (size_t i = 0; i + 1 < size; i++) {
     if (data[i] != 0x50 || data[i + 1] != 0x4B) continue;
     d.signatureBytes++;
-    if (i + 46 > size || data[i + 2] != 1 || data[i + 3] != 2) continue;
     const uint8_t* r = data + i;
-    uint32_t flags = U16(r + 8), method = U16(r + 10), crc = U32(r + 16);
-    uint32_t uncompressed = U32(r + 24);
+    if (i + CentralEntrySize > size || U32(r) != ziplayout::CentralSignature) continue;
+    uint32_t flags = U16(r + ziplayout::CentralFlags), method = U16(r + ziplayout::CentralMethod);
+    uint32_t crc = U32(r + ziplayout::CentralCrc), uncompressed = U32(r + ziplayout::CentralUncompressedSize);
     d.centralRecords++;
     if (uncompressed < 0x80000000u) d.declaredOutput += uncompressed;
-    if (!(flags & 1) && Decodable(method) && uncompressed < 0x80000000u) {
+    if (!(flags & FlagEncrypted) && Decodable(method) && uncompressed < 0x80000000u) {
       d.writable.insert({uncompressed, crc});
     }
   }

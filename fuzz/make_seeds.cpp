@@ -142,9 +142,9 @@ void BuilderSeeds(const Bytes& image, const fs::path& out) {
   }
   // Descriptors, an empty entry, SETUP.EXE, names that differ in case, hostile names.
   zipwriter::Entry d16 = EntryOf("d16.txt", sample, Encode(sample, 8));
-  d16.descriptor = 16;
+  d16.descriptor = DescriptorSize;
   zipwriter::Entry d12 = zipwriter::Stored("d12.txt", tiny);
-  d12.descriptor = 12;
+  d12.descriptor = DescriptorFieldsSize;
   std::vector<zipwriter::Entry> e = {
       d16, d12, zipwriter::Stored("leer.txt", {}), EntryOf("SETUP.EXE", tiny, Encode(tiny, 8)),
       zipwriter::Stored("b.txt", tiny), zipwriter::Stored("B.TXT", tiny), zipwriter::Stored("../x/CON.txt", tiny),
@@ -178,7 +178,7 @@ void HiddenSeeds(const Bytes& image, const fs::path& out) {
     Put(out / "whole_run", "hidden-behind-short-local-size", behind(zipwriter::Write(image, {e})));
   }
   {
-    // 30 + 152 + 0xFFFFFF78 is 46 modulo 2^32: 16 bytes into the name.
+    // LocalHeaderSize + 152 + 0xFFFFFF78 is LocalHeaderSize + 16 modulo 2^32: 16 bytes into the name.
     const Bytes data = Text("Hallo, Welt!\r\n");
     Bytes name(16, 'x'), directory = hidden(Bytes(data.begin(), data.begin() + 5));
     name.insert(name.end(), directory.begin(), directory.end());

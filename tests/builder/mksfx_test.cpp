@@ -99,10 +99,10 @@ TEST(Mksfx, PutsTheStubUnchangedRightInFrontOfTheArchive) {
   std::string out = folder / "paket.exe";
   ASSERT_EQ(Mksfx("-q --stub " + Quote(stub) + " " + Quote(folder / "src") + " -o " + Quote(out)).status, 0);
   std::vector<uint8_t> image = scratch::ReadFile(stub), file = scratch::ReadFile(out);
-  ASSERT_GT(file.size(), image.size() + 4);
+  ASSERT_GT(file.size(), image.size() + SignatureSize);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin()));
-  EXPECT_EQ(std::vector<uint8_t>(file.begin() + (long)image.size(), file.begin() + (long)image.size() + 4),
-            (std::vector<uint8_t>{0x50, 0x4B, 3, 4}));
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + (long)image.size(), file.begin() + (long)image.size() + SignatureSize),
+            ziplayout::SignatureBytes(ziplayout::LocalSignature));
   EXPECT_EQ(foreign::Complaints(out), "");
 }
 

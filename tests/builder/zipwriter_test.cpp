@@ -44,7 +44,7 @@ std::string Listing(const std::vector<Entry>& entries) {
   char crc[9];
   for (const Entry& e : entries) {
     std::snprintf(crc, sizeof crc, "%08x", e.crc);
-    lines += e.name + " " + std::to_string(e.method) + " " + std::to_string(e.descriptor ? e.flags | 8 : e.flags) +
+    lines += e.name + " " + std::to_string(e.method) + " " + std::to_string(e.descriptor ? e.flags | FlagDescriptor : e.flags) +
              " " + crc + " " + std::to_string(e.uncompressedSize) + "\n";
   }
   return lines;
@@ -101,10 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                   4096, {}},
         SoundCase{"descriptors_of_12_and_16_bytes",
                   [] {
-                    return std::vector<Entry>{WithDescriptor(Deflated("a12.txt", scratch::Prose(9000, 4)), 12),
-                                              WithDescriptor(Deflated("a16.txt", scratch::Prose(9000, 5)), 16),
-                                              WithDescriptor(zipwriter::Stored("s12.bin", scratch::Noise(700, 6)), 12),
-                                              WithDescriptor(zipwriter::Stored("s16.bin", scratch::Noise(700, 7)), 16)};
+                    return std::vector<Entry>{
+                        WithDescriptor(Deflated("a12.txt", scratch::Prose(9000, 4)), DescriptorFieldsSize),
+                        WithDescriptor(Deflated("a16.txt", scratch::Prose(9000, 5)), DescriptorSize),
+                        WithDescriptor(zipwriter::Stored("s12.bin", scratch::Noise(700, 6)), DescriptorFieldsSize),
+                        WithDescriptor(zipwriter::Stored("s16.bin", scratch::Noise(700, 7)), DescriptorSize)};
                   },
                   4096, {}},
         SoundCase{"extras_and_comments",
@@ -143,22 +144,22 @@ TEST_P(Descriptor, FollowsTheDataAndTheHeaderDefersToIt) {
   int size = GetParam();
   Entry entry = WithDescriptor(Deflated("d.txt", scratch::Prose(1000, 10)), size);
   std::vector<uint8_t> file = zipwriter::Write({}, {entry});
-  EXPECT_EQ(U16(file, LocalFlags) & 8, 8u);  // flag bit 3
+  EXPECT_EQ(U16(file, LocalFlags) & FlagDescriptor, (uint32_t)FlagDescriptor);
   // crc and sizes left to the descriptor
   EXPECT_EQ(U32(file, LocalCrc) | U32(file, LocalCompressedSize) | U32(file, LocalUncompressedSize), 0u);
   size_t at = LocalHeaderSize + 5 + entry.data.size();
-  if (size == 16) {
+  if (size == DescriptorSize) {
     EXPECT_EQ(U32(file, at), DescriptorSignature);
     at += SignatureSize;
   }
-  EXPECT_EQ(U32(file, at), entry.crc);
-  EXPECT_EQ(U32(file, at + 4), entry.data.size());
-  EXPECT_EQ(U32(file, at + 8), entry.uncompressedSize);
+  EXPECT_EQ(U32(file, at + DescriptorCrc), entry.crc);
+  EXPECT_EQ(U32(file, at + DescriptorCompressedSize), entry.data.size());
+  EXPECT_EQ(U32(file, at + DescriptorUncompressedSize), entry.uncompressedSize);
   EXPECT_EQ(U32(file, at + DescriptorFieldsSize), CentralSignature);
   EXPECT_EQ(U32(file, at + DescriptorFieldsSize + CentralCrc), entry.crc);  // the central record keeps the real values
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Descriptor, testing::Values(12, 16));
+INSTANTIATE_TEST_SUITE_P(Sizes, Descriptor, testing::Values(DescriptorFieldsSize, DescriptorSize));
 
 // Each knob breaks a sound two-entry archive; a general archiver must notice.
 struct Breakage {
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
     Knobs, Malformed,
     testing::Values(
         Breakage{"omit_end", [](auto&, Options& o) { o.omitEnd = true; }},
-        Breakage{"end_signature", [](auto&, Options& o) { o.endSignature = 0x06054B51; }},
+        Breakage{"end_signature", [](auto&, Options& o) { o.endSignature = EndSignature ^ SigFlip; }},
         Breakage{"record_count", [](auto&, Options& o) { o.recordCountOverride = 3; }},
         Breakage{"central_offset", [](auto&, Options& o) { o.centralOffsetOverride = 100; }},
         Breakage{"local_name", [](auto& e, Options&) { e[1].localName = "andere.txt"; }},
@@ -193,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         Breakage{"local_offset", [](auto& e, Options&) { e[1].centralOffsetOverride = 7; }},
         Breakage{"central_compressed_size", [](auto& e, Options&) { e[0].centralCompressedOverride = 40; }},
         Breakage{"central_uncompressed_size", [](auto& e, Options&) { e[1].centralUncompressedOverride = 299; }},
-        Breakage{"local_signature", [](auto& e, Options&) { e[1].localSignature = 0x04034B51; }},
-        Breakage{"central_signature", [](auto& e, Options&) { e[1].centralSignature = 0x02014B51; }},
+        Breakage{"local_signature", [](auto& e, Options&) { e[1].localSignature = LocalSignature ^ SigFlip; }},
+        Breakage{"central_signature", [](auto& e, Options&) { e[1].centralSignature = CentralSignature ^ SigFlip; }},
         Breakage{"crc", [](auto& e, Options&) { e[0].crc ^= 1; }}),
     [](const testing::TestParamInfo<Breakage>& info) { return std::string(info.param.title); });
 

@@ -17,7 +17,7 @@ class EntryWriter : public DriveTest {
   CentralEntry Stored(uint32_t size) {
     CentralEntry entry = {};
     entry.uncompressedSize = entry.compressedSize = size;
-    entry.externalAttributes = 0x20;
+    entry.externalAttributes = AttributeArchive;
     return entry;
   }
 };

@@ -27,6 +27,13 @@ std::vector<uint8_t> ReadFileBytes(const char* path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// An end record of an archive without entries: its signature, then zeros.
+std::vector<uint8_t> EmptyEnd() {
+  std::vector<uint8_t> end = ziplayout::SignatureBytes(ziplayout::EndSignature);
+  end.resize(EndRecordSize);
+  return end;
+}
+
 class ImageCheckTest : public DriveTest {
  protected:
   std::filesystem::path file;
@@ -37,9 +44,8 @@ class ImageCheckTest : public DriveTest {
 
   // The image followed by an archive that is nothing but an end record.
   void Write(const std::vector<uint8_t>& image) {
-    std::vector<uint8_t> bytes = image;
-    const uint8_t end[22] = {0x50, 0x4B, 5, 6};
-    bytes.insert(bytes.end(), end, end + sizeof end);
+    std::vector<uint8_t> bytes = image, end = EmptyEnd();
+    bytes.insert(bytes.end(), end.begin(), end.end());
     std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
   }
   int Locate() {
@@ -47,7 +53,7 @@ class ImageCheckTest : public DriveTest {
     state.archiveFile = CreateFileA("C:\\paket.exe", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     BeginArchive();
-    int found = FindSignature(0, 3, 5, "ZIP-Archiv nicht gefunden.");
+    int found = FindSignature(0, KindLocal, KindEnd, "ZIP-Archiv nicht gefunden.");
     CloseHandle(state.archiveFile);
     return found;
   }
@@ -56,10 +62,11 @@ class ImageCheckTest : public DriveTest {
     Write(image);
     ASSERT_EQ(Locate(), (int)image.size()) << "the intact image passes";
     int fd = open(file.c_str(), O_WRONLY);
-    size_t covered = image.size() + 4;
+    size_t covered = image.size() + SignatureSize;
     size_t missed = 0;
+    std::vector<uint8_t> signature = ziplayout::SignatureBytes(ziplayout::EndSignature);
     for (size_t p = 0; p < covered; p++) {
-      uint8_t original = p < image.size() ? image[p] : (uint8_t)"PK\x05\x06"[p - image.size()];
+      uint8_t original = p < image.size() ? image[p] : signature[p - image.size()];
       for (uint8_t bit : {(uint8_t)0x01, (uint8_t)0x80}) {
         uint8_t flipped = original ^ bit;
         pwrite(fd, &flipped, 1, (off_t)p);
@@ -121,8 +128,8 @@ class SignedImage : public ImageCheckTest {
     ImageCheckTest::SetUp();
     std::vector<uint8_t> image = ReadFileBytes(KORVALIN_TEST_IMAGE);
     imageSize = image.size();
-    image.insert(image.end(), {0x50, 0x4B, 5, 6});
-    image.resize(image.size() + 18);
+    std::vector<uint8_t> end = EmptyEnd();
+    image.insert(image.end(), end.begin(), end.end());
     signedFile = FakeSign(image);
   }
   void WriteRaw(const std::vector<uint8_t>& bytes) {

@@ -7,6 +7,7 @@
 
 #include "decode/crc.h"
 #include "extract/archive.h"
+#include "extract/records.h"
 #include "extract/state.h"
 #include "platform/host.h"
 #include "tests/extract/drive_test.h"
@@ -31,9 +32,9 @@ class Scanner : public DriveTest {
     SeekArchive(1, 0);
     int d = FindSignature(1, kind1, kind2, "nicht gefunden");
     if (d >= 0 && next) {
-      char sig[4];
-      ReadArchive(sig, 4);
-      *next = std::string(sig, 4);
+      char sig[SignatureSize];
+      ReadArchive(sig, SignatureSize);
+      *next = std::string(sig, SignatureSize);
     }
     return d;
   }
@@ -44,14 +45,14 @@ TEST_F(Scanner, Patterns) {
     std::string bytes;
     int kind1, kind2, distance;
   } cases[] = {
-      {"PK\x03\x04", 3, 5, 0},
-      {"xxPK\x05\x06", 3, 5, 2},
-      {"PPK\x03\x04", 3, 5, 1},
-      {"PK\x03PK\x03\x04", 3, 5, 3},
-      {"PKPK\x01\x02", 1, 3, 2},
-      {"PK\x01\x04PK\x03\x02PK\x03\x04", 1, 3, 8},
-      {"PK\x05PK\x05\x06", 3, 5, 3},
-      {"PK\x03\x03PK\x01\x02", 1, 3, 4},
+      {"PK\x03\x04", KindLocal, KindEnd, 0},
+      {"xxPK\x05\x06", KindLocal, KindEnd, 2},
+      {"PPK\x03\x04", KindLocal, KindEnd, 1},
+      {"PK\x03PK\x03\x04", KindLocal, KindEnd, 3},
+      {"PKPK\x01\x02", KindCentral, KindLocal, 2},
+      {"PK\x01\x04PK\x03\x02PK\x03\x04", KindCentral, KindLocal, 8},
+      {"PK\x05PK\x05\x06", KindLocal, KindEnd, 3},
+      {"PK\x03\x03PK\x01\x02", KindCentral, KindLocal, 4},
   };
   for (auto& c : cases) {
     std::string next;
@@ -66,20 +67,20 @@ TEST_F(Scanner, StraddlingAChunkBorderLandsOnTheP) {
     std::string bytes(offset, 'x');
     bytes += "PK\x03\x04rest";
     std::string next;
-    EXPECT_EQ(Scan(bytes, 3, 5, &next), offset);
+    EXPECT_EQ(Scan(bytes, KindLocal, KindEnd, &next), offset);
     EXPECT_EQ(next, std::string("PK\x03\x04"));
   }
 }
 
 TEST_F(Scanner, EndOfFile) {
-  EXPECT_EQ(Scan(std::string(3000, 'x') + "PK\x03\x04", 3, 5), 3000) << "signature ends at the last byte";
+  EXPECT_EQ(Scan(std::string(3000, 'x') + "PK\x03\x04", KindLocal, KindEnd), 3000) << "signature ends at the last byte";
   EXPECT_EQ(state.aborted, 0);
-  EXPECT_EQ(Scan("xxxPK\x03", 3, 5), -2);
+  EXPECT_EQ(Scan("xxxPK\x03", KindLocal, KindEnd), -2);
   EXPECT_EQ(state.aborted, 1);
   ASSERT_FALSE(host::Transcript().empty());
   EXPECT_EQ(host::Transcript().back(), "box Fehler \"nicht gefunden\" ok error -> ok");
   state.aborted = 0;
-  EXPECT_EQ(Scan("", 3, 5), -2);
+  EXPECT_EQ(Scan("", KindLocal, KindEnd), -2);
 }
 
 TEST_F(Scanner, ReadsAreExactAndFailuresReported) {
@@ -99,7 +100,7 @@ TEST_F(Scanner, OneReadPerKilobyte) {
   bytes += "PK\x03\x04";
   int reads = host::CallCount(host::Call::Read);
   int seeks = host::CallCount(host::Call::Seek);
-  EXPECT_EQ(Scan(bytes, 3, 5), 10 * 1024 - 1);
+  EXPECT_EQ(Scan(bytes, KindLocal, KindEnd), 10 * 1024 - 1);
   EXPECT_EQ(host::CallCount(host::Call::Read) - reads, 11);
   EXPECT_EQ(host::CallCount(host::Call::Seek) - seeks, 1 + 1);   // the test's own seek, then one back
 }

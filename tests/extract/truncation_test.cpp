@@ -38,7 +38,7 @@ std::vector<uint8_t> Archive() {
   std::vector<uint8_t> z(size);
   compress2(z.data(), &size, text.data(), (uLong)text.size(), 9);
   deflated.data.assign(z.begin() + 2, z.begin() + (long)size - 4);  // raw deflate inside the zlib wrapper
-  deflated.descriptor = 16;
+  deflated.descriptor = DescriptorSize;
   entries.push_back(deflated);
   entries.push_back(zipwriter::Stored("c.txt", Bytes("drei")));
   return zipwriter::Write(image, entries);

@@ -41,13 +41,13 @@ const Layout& TheLayout() {
     file(Packed("imploded0.bin", mid, 6, 0), mid);
     file(Packed("deflated.bin", big, 8), big);
     zipwriter::Entry described = Packed("docs/beschrieben.txt", mid, 8);
-    described.descriptor = 16;  // found by the survey's search for the next header
+    described.descriptor = DescriptorSize;  // found by the survey's search for the next header
     file(described, mid);
     file(zipwriter::Stored("leer.txt", {}), {});
     zipwriter::Entry readOnly = zipwriter::Stored("nurlesen.txt", Text("nur lesen"));
-    readOnly.externalAttributes = 0x21;
+    readOnly.externalAttributes = AttributeArchive | AttributeReadOnly;
     file(readOnly, Text("nur lesen"));
-    l.entries.push_back(zipwriter::Folder("versteckt/", 0x12));
+    l.entries.push_back(zipwriter::Folder("versteckt/", AttributeFolder | AttributeHidden));
     file(Packed("SETUP.EXE", Text("MZ kein echtes Programm"), 8), Text("MZ kein echtes Programm"));
     return l;
   }();

@@ -48,8 +48,10 @@ Bytes Zip64Extra(uint64_t uncompressed, uint64_t compressed) {
 // searched past, one by one.
 Bytes FalseSignatures() {
   Bytes data;
+  Bytes central = SignatureBytes(CentralSignature), local = SignatureBytes(LocalSignature);
   for (int i = 0; i < 5000; i++) {
-    for (uint8_t b : {0x50, 0x4B, 0x01, 0x02, 0x50, 0x4B, 0x03, 0x04}) data.push_back(b);
+    data.insert(data.end(), central.begin(), central.end());
+    data.insert(data.end(), local.begin(), local.end());
   }
   return data;
 }
@@ -341,7 +343,7 @@ std::vector<Case> Cases() {
   // the archive is damaged.
   c.push_back({"end record cut after its signature", [] {
                  Bytes p = Program({Good()});
-                 p.resize(p.size() - (EndRecordSize - 4));  // its signature is left
+                 p.resize(p.size() - (EndRecordSize - SignatureSize));  // its signature is left
                  return p;
                },
                {Ok()}, {damaged, "exit 1"}, {good}});
@@ -403,7 +405,7 @@ std::vector<Case> Cases() {
 
   c.push_back({"a descriptor search past thousands of false signatures", [] {
                  Entry e = zipwriter::Stored("falsch.bin", FalseSignatures());
-                 e.descriptor = 16;
+                 e.descriptor = DescriptorSize;
                  return Program({e, After()});
                },
                {}, {"exit 0"}, {after, FileLine("falsch.bin", FalseSignatures())}});

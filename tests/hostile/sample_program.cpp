@@ -33,7 +33,7 @@ void Add32(Bytes& b, size_t p, uint32_t delta) {
 }
 
 Bytes Relocated(Bytes input, uint32_t delta) {
-  for (size_t p = 0; p + 4 <= input.size(); p++) {
+  for (size_t p = 0; p + SignatureSize <= input.size(); p++) {
     uint32_t signature = Get32(input, p);
     if (signature == CentralSignature && p + CentralEntrySize <= input.size()) Add32(input, p + CentralLocalOffset, delta);
     if (signature == EndSignature && p + EndRecordSize <= input.size()) Add32(input, p + EndDirectoryOffset, delta);

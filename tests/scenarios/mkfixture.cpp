@@ -41,11 +41,11 @@ std::map<std::string, kit::Maker> Fixtures() {
     empty.dosTime = DosTime(8, 0, 0);
     e.push_back(empty);
     Entry ro = zipwriter::Stored("ro.txt", Text("nur lesen"));
-    ro.externalAttributes = 0x21;
+    ro.externalAttributes = AttributeArchive | AttributeReadOnly;
     e.push_back(ro);
     Entry high = zipwriter::Stored("high.txt", Text("unix bits"));
-    high.externalAttributes = 0x81A40000u | 0x20;
-    high.versionMadeBy = 0x0314;
+    high.externalAttributes = 0100644u << 16 | AttributeArchive;  // a Unix mode above the DOS bits
+    high.versionMadeBy = HostUnix << 8 | 20;
     e.push_back(high);
     e.push_back(zipwriter::Stored("sub/\x9a" "ber.txt", Text("Umlaut")));
     return zipwriter::Write(image, e);
@@ -100,9 +100,9 @@ std::map<std::string, kit::Maker> Fixtures() {
   // just written. Neither may take the folder's attributes.
   f["folder-over-file"] = [](const Bytes& image) {
     std::vector<Entry> e;
-    e.push_back(zipwriter::Folder("doc.txt/", 0x16));
+    e.push_back(zipwriter::Folder("doc.txt/", AttributeFolder | AttributeHidden | AttributeSystem));
     e.push_back(zipwriter::Stored("SETUP.EXE", Text("kein Programm")));
-    e.push_back(zipwriter::Folder("SETUP.EXE/", 0x17));
+    e.push_back(zipwriter::Folder("SETUP.EXE/", AttributeFolder | AttributeHidden | AttributeSystem | AttributeReadOnly));
     return zipwriter::Write(image, e);
   };
 
@@ -139,17 +139,17 @@ std::map<std::string, kit::Maker> Fixtures() {
   f["descriptors"] = [](const Bytes& image) {
     std::vector<Entry> e;
     Entry a = Compressed("a16.txt", Text("sechzehn Bytes Descriptor"), 8);
-    a.descriptor = 16;
+    a.descriptor = DescriptorSize;
     e.push_back(a);
     Entry b = zipwriter::Stored("b12.txt", Text("zwoelf"));
-    b.descriptor = 12;
+    b.descriptor = DescriptorFieldsSize;
     e.push_back(b);
     Bytes tricky = Text("vorher PK\x01\x02 mitten drin PK\x03\x04 und nachher");
     Entry c = zipwriter::Stored("c.bin", tricky);
-    c.descriptor = 16;
+    c.descriptor = DescriptorSize;
     e.push_back(c);
     Entry d = zipwriter::Stored("leer.txt", {});
-    d.descriptor = 16;
+    d.descriptor = DescriptorSize;
     e.push_back(d);
     e.push_back(zipwriter::Stored("e.txt", Text("ohne")));
     return zipwriter::Write(image, e);
@@ -172,17 +172,17 @@ std::map<std::string, kit::Maker> Fixtures() {
   f["labels"] = [](const Bytes& image) {
     std::vector<Entry> e;
     Entry dos = zipwriter::Stored("DISK1", {});
-    dos.externalAttributes = 0x08;
+    dos.externalAttributes = AttributeVolumeLabel;
     e.push_back(dos);
     Entry ntfs = dos;
     ntfs.name = "DISK2";
-    ntfs.versionMadeBy = (11 << 8) | 20;
+    ntfs.versionMadeBy = HostNtfs << 8 | 20;
     e.push_back(ntfs);
     Entry unix = dos;
     unix.name = "DISK3";
-    unix.versionMadeBy = (3 << 8) | 20;
+    unix.versionMadeBy = HostUnix << 8 | 20;
     e.push_back(unix);
-    Entry folder = zipwriter::Folder("versteckt/", 0x12);
+    Entry folder = zipwriter::Folder("versteckt/", AttributeFolder | AttributeHidden);
     e.push_back(folder);
     return zipwriter::Write(image, e);
   };

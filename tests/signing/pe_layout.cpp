@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tests/support/zip_layout.h"
+
 namespace signing {
 
 uint32_t Get32(const std::vector<uint8_t>& file, uint32_t at) {
@@ -37,13 +39,13 @@ uint32_t PeChecksum(const std::vector<uint8_t>& file, const PeFields& fields) {
 }
 
 uint32_t FirstSignature(const std::vector<uint8_t>& file) {
-  static const uint8_t local[] = {'P', 'K', 3, 4};
-  return (uint32_t)(std::search(file.begin(), file.end(), local, local + 4) - file.begin());
+  std::vector<uint8_t> local = ziplayout::SignatureBytes(ziplayout::LocalSignature);
+  return (uint32_t)(std::search(file.begin(), file.end(), local.begin(), local.end()) - file.begin());
 }
 
 uint32_t EndRecord(const std::vector<uint8_t>& file) {
-  static const uint8_t end[] = {'P', 'K', 5, 6};
-  return (uint32_t)(std::find_end(file.begin(), file.end(), end, end + 4) - file.begin());
+  std::vector<uint8_t> end = ziplayout::SignatureBytes(ziplayout::EndSignature);
+  return (uint32_t)(std::find_end(file.begin(), file.end(), end.begin(), end.end()) - file.begin());
 }
 
 void ClaimCertificateTable(std::vector<uint8_t>& file, const PeFields& fields, uint32_t offset, bool matchingChecksum) {

@@ -15,6 +15,7 @@
 #include "tests/signing/locate_in_process.h"
 #include "tests/signing/pe_layout.h"
 #include "tests/signing/test_signer.h"
+#include "tests/support/zip_layout.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(SignedFile, GeneralArchiversStillReadIt) {
   foreign::Result asZip = foreign::Run("7z t -tzip " + file);
   EXPECT_EQ(asZip.status, 0) << asZip.output;
   EXPECT_TRUE(Contains(asZip.output, "Everything is Ok")) << asZip.output;
-  uint32_t tail = (uint32_t)signedBytes.size() - (signing::EndRecord(plain) + 22);
+  uint32_t tail = (uint32_t)signedBytes.size() - (signing::EndRecord(plain) + EndRecordSize);
   EXPECT_TRUE(Contains(asZip.output, "Tail Size = " + std::to_string(tail))) << asZip.output;
   EXPECT_EQ(foreign::PythonListing(built->signedFile).status, 0);
   EXPECT_EQ(foreign::Run("bsdtar -tf " + file + " >/dev/null").output, "");
@@ -211,7 +212,7 @@ TEST_F(SignedFile, ChangesBehindTheImageAreCaughtByTheChecksum) {
   shorter.pop_back();
   std::vector<Case> cases = {
       {"the first entry's data", changedAt(first + 40)},
-      {"the end record", changedAt(end + 10)},
+      {"the end record", changedAt(end + ziplayout::EndEntriesTotal)},
       {"the first byte of the certificate table", changedAt(table)},
       {"the last byte of the file", changedAt((uint32_t)signedBytes.size() - 1)},
       {"a byte added behind the table", longer},
@@ -230,7 +231,7 @@ TEST_F(SignedFile, ChangesBehindTheImageAreCaughtByTheChecksum) {
 // entry that names part of the archive as a certificate table is damage.
 TEST_F(SignedFile, UnsignedFileWithSigningFieldsSetIsDamaged) {
   uint32_t first = signing::FirstSignature(plain), end = signing::EndRecord(plain);
-  uint32_t central = Get32(plain, end + 16);
+  uint32_t central = Get32(plain, end + ziplayout::EndDirectoryOffset);
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -270,9 +271,9 @@ TEST_F(SignedFile, ForgedTableInsideTheArchiveEndsInDamage) {
   std::string sfxrun = mksfxtest::Sfxrun();
   if (sfxrun.empty()) GTEST_SKIP() << "no native runner";
   uint32_t first = signing::FirstSignature(plain), end = signing::EndRecord(plain);
-  uint32_t central = Get32(plain, end + 16);
+  uint32_t central = Get32(plain, end + ziplayout::EndDirectoryOffset);
   scratch::WriteFile(built->folder / "damage.scn", "dest set \"D:\\Ziel\"\ndest extract\nbox ok\n");
-  for (uint32_t offset : {first, first + 40, central, end, end + 4, (uint32_t)plain.size() - 1}) {
+  for (uint32_t offset : {first, first + 40, central, end, end + SignatureSize, (uint32_t)plain.size() - 1}) {
     std::vector<uint8_t> file = plain;
     signing::ClaimCertificateTable(file, fields, offset, true);
     std::string exe = built->folder / "forged.exe", root = built->folder / ("root" + std::to_string(offset));

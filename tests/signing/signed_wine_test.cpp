@@ -21,6 +21,7 @@
 #include "tests/builder/scratch.h"
 #include "tests/signing/pe_layout.h"
 #include "tests/signing/test_signer.h"
+#include "tests/support/zip_layout.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST_F(SignedUnderWine, ChangedImageChecksumOrDirectoryIsDamage) {
 TEST_F(SignedUnderWine, UnsignedFileWithSigningFieldsIsDamage) {
   std::vector<uint8_t> checksum = plain, claim = plain;
   signing::Put32(checksum, fields.checksumAt, signing::PeChecksum(plain, fields));
-  uint32_t central = Get32(plain, signing::EndRecord(plain) + 16);
+  uint32_t central = Get32(plain, signing::EndRecord(plain) + ziplayout::EndDirectoryOffset);
   signing::ClaimCertificateTable(claim, fields, central, false);
   for (auto [name, file] : {std::pair{"unsigned-checksum", checksum}, {"unsigned-table-in-archive", claim}}) {
     foreign::Result run = Play(file, name, DamageScenario);

@@ -52,7 +52,7 @@ std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord) {
   using namespace ziplayout;
   std::vector<size_t> records;
   endRecord = std::string::npos;
-  for (size_t p = zip.size() >= EndRecordSize ? zip.size() - EndRecordSize : 0; p + 4 <= zip.size(); p--) {
+  for (size_t p = zip.size() >= EndRecordSize ? zip.size() - EndRecordSize : 0; p + SignatureSize <= zip.size(); p--) {
     if (Get32(zip, p) == EndSignature) {
       endRecord = p;
       break;

@@ -23,6 +23,7 @@ constexpr size_t LocalNameLength = offsetof(LocalHeader, nameLength);
 constexpr size_t LocalExtraLength = offsetof(LocalHeader, extraLength);
 
 // Central record fields.
+constexpr size_t CentralVersionMadeBy = offsetof(CentralEntry, versionMadeBy);
 constexpr size_t CentralFlags = offsetof(CentralEntry, flags);
 constexpr size_t CentralMethod = offsetof(CentralEntry, method);
 constexpr size_t CentralCrc = offsetof(CentralEntry, crc);
@@ -45,7 +46,19 @@ constexpr size_t EndCommentLength = offsetof(EndRecord, commentLength);
 constexpr uint32_t LocalSignature = SigLocalFlipped ^ SigFlip;
 constexpr uint32_t CentralSignature = SigCentralFlipped ^ SigFlip;
 constexpr uint32_t EndSignature = SigEndFlipped ^ SigFlip;
-constexpr uint32_t DescriptorSignature = 0x08074B50;
+constexpr uint32_t DescriptorSignature = SigDescriptorFlipped ^ SigFlip;
+
+// A data descriptor's fields, behind its signature when it has one: the local header's CRC
+// and sizes in their order there.
+constexpr size_t DescriptorCrc = 0;
+constexpr size_t DescriptorCompressedSize = LocalCompressedSize - LocalCrc;
+constexpr size_t DescriptorUncompressedSize = LocalUncompressedSize - LocalCrc;
+static_assert(DescriptorUncompressedSize + 4 == DescriptorFieldsSize, "the uncompressed size ends the descriptor");
+
+// A signature's bytes as they stand in the file.
+inline std::vector<uint8_t> SignatureBytes(uint32_t signature) {
+  return {(uint8_t)signature, (uint8_t)(signature >> 8), (uint8_t)(signature >> 16), (uint8_t)(signature >> 24)};
+}
 
 // Little-endian fields of a byte buffer; 0 past its end.
 inline uint32_t Get16(const std::vector<uint8_t>& b, size_t at) {
