@@ -1,16 +1,12 @@
 // A small, careful reader of the central directory, written from the ZIP format description
-// and sharing no code with the extractor, only the record layout that extract/records.h
-// names (which the builder writes and every general archiver reads back in its tests): it
-// finds the end record from the end of the file, reads the central records it points at and
-// the local header each one names, and lists the entries. The differential target checks
-// the extractor's runs against it.
+// and sharing no code with the extractor: it finds the end record from the end of the file,
+// reads the central records it points at and the local header each one names, and lists
+// the entries. The differential target checks the extractor's runs against it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "extract/records.h"
 
 namespace fuzz {
 
@@ -23,12 +19,11 @@ struct ListedEntry {
   uint32_t localOffset = 0;
   bool localHeaderFound = false;  // a local header signature at localOffset, wholly in the file
   bool IsFolder() const { return !name.empty() && name.back() == '/'; }
-  // A DOS volume label: AttributeVolumeLabel from a FAT or NTFS host, no data; nothing to write.
+  // A DOS volume label: attribute 0x08 from a FAT or NTFS host, no data; nothing to write.
   // A name ending in "/" is a folder first, whatever its attributes say.
   bool IsVolumeLabel() const {
     int host = versionMadeBy >> 8;
-    return !IsFolder() && (externalAttributes & AttributeVolumeLabel) && (host == HostMsDos || host == HostNtfs) &&
-           compressedSize == 0;
+    return !IsFolder() && (externalAttributes & 8) && (host == 0 || host == 11) && compressedSize == 0;
   }
   bool IsFile() const { return !IsFolder() && !IsVolumeLabel(); }
 };
