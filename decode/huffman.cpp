@@ -11,8 +11,9 @@ constexpr int MaxSymbols = 320;
 
 void ResetHuffArena() { decoderTables.huff.used = 0; }
 
-// Hands out `size` consecutive slots, or ends the entry when they would pass the last slot:
-// only damaged (incomplete) code sets can ask for that much.
+// Hands out `size` consecutive slots, or ends the entry when they would pass the last slot.
+// The arena holds the tables of every set the decoders accept (see HuffArenaSlots), so this
+// never ends one of theirs; it stays as a guard for a caller that asks for more.
 static HuffEntry* TakeSlots(int size) {
   HuffArena& arena = decoderTables.huff;
   if (size > HuffArenaSlots - arena.used) Unwind(UnwindCorrupt);
