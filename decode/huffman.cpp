@@ -11,9 +11,8 @@ constexpr int MaxSymbols = 320;
 
 void ResetHuffArena() { decoderTables.huff.used = 0; }
 
-// Hands out `size` consecutive slots, or ends the entry when they would pass the last slot.
-// The arena holds the tables of every set the decoders accept (see HuffArenaSlots), so this
-// never ends one of theirs; it stays as a guard for a caller that asks for more.
+// Hands out `size` consecutive slots, or ends the entry when they would pass the last slot:
+// only incomplete distance sets with long codes can ask for that much (see HuffArenaSlots).
 static HuffEntry* TakeSlots(int size) {
   HuffArena& arena = decoderTables.huff;
   if (size > HuffArenaSlots - arena.used) Unwind(UnwindCorrupt);

@@ -27,13 +27,14 @@ int main() {
   const Row rows[] = {
       {CodeLengthKind, HuffSlotsCodeLengths},
       {LiteralLengthKind, HuffSlotsLiteralLengths},
-      {DistanceKind, HuffSlotsDistances},
+      {DistanceKind, HuffSlotsIncompleteDistances},
+      {CompleteDistanceKind, HuffSlotsDistances},
       {ExplodeLiteralKind, HuffSlotsExplodeLiterals},
       {ExplodeLengthKind, HuffSlotsExplodeLengths},
       {ExplodeDistanceKind, HuffSlotsExplodeDistances},
   };
   int wrong = 0;
-  long long found[6];
+  long long found[7];
   int k = 0;
   for (const Row& row : rows) {
     Worst w = FindWorst(row.kind);
@@ -54,17 +55,23 @@ int main() {
     std::printf("  but decode/huffman.h says %d\n", HuffSlotsFixedCodes);
     wrong = 1;
   }
-  TableKind completeDistances = DistanceKind;
-  completeDistances.incompleteAllowed = false;
-  std::printf("(distance codes, were only complete sets accepted: %lld slots)\n",
-              FindWorst(completeDistances).slots);
-  long long inflate = std::max(std::max(found[0], found[1] + found[2]), fixed);
-  long long explode = found[3] + found[4] + found[5];
+  // Indexes into found[]: 0 code lengths, 1 literal/length, 2 incomplete distances,
+  // 3 complete distances, 4 to 6 Explode's trees.
+  long long inflate = std::max(std::max(found[0], found[1] + found[3]), fixed);
+  long long explode = found[4] + found[5] + found[6];
   std::printf("Inflate holds at once: the code-length code (%lld), or literal/length + distance (%lld), "
               "or the fixed codes (%lld): %lld\n",
-              found[0], found[1] + found[2], fixed, inflate);
+              found[0], found[1] + found[3], fixed, inflate);
   std::printf("Explode holds at once: literal + length + distance: %lld\n", explode);
-  std::printf("arena: %d slots, worst case %lld\n", HuffArenaSlots, std::max(inflate, explode));
-  if (std::max(inflate, explode) > HuffArenaSlots) wrong = 1;
+  std::printf("arena: %d slots, worst case of complete sets %lld\n", HuffArenaSlots, std::max(inflate, explode));
+  if (std::max(inflate, explode) > HuffArenaSlots || inflate != HuffSlotsInflate || explode != HuffSlotsExplode) {
+    wrong = 1;
+  }
+  int fit = IncompleteDistanceBitsThatFit(HuffArenaSlots - found[1]);
+  std::printf("incomplete distance sets beside the largest literal/length table fit up to %d bits\n", fit);
+  if (fit != HuffIncompleteDistanceBitsThatFit) {
+    std::printf("  but decode/huffman.h says %d\n", HuffIncompleteDistanceBitsThatFit);
+    wrong = 1;
+  }
   return wrong;
 }

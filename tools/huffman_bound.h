@@ -204,9 +204,23 @@ inline Worst FindWorst(const TableKind& kind) {
 constexpr TableKind CodeLengthKind = {"inflate code lengths", 19, 7, 7, false, false};
 constexpr TableKind LiteralLengthKind = {"inflate literal/length", 288, 15, 9, false, false};
 constexpr TableKind DistanceKind = {"inflate distance", 32, 15, 6, true, false};
+constexpr TableKind CompleteDistanceKind = {"inflate distance, complete", 32, 15, 6, false, false};
 constexpr TableKind ExplodeLiteralKind = {"explode literal", 256, 16, 9, false, true};
 constexpr TableKind ExplodeLengthKind = {"explode length", 64, 16, 7, false, true};
 constexpr TableKind ExplodeDistanceKind = {"explode distance", 64, 16, 7, false, true};
+
+// The longest code length up to which every incomplete distance set takes at most `room`
+// slots; 0 when not even one-bit sets fit.
+inline int IncompleteDistanceBitsThatFit(long long room) {
+  int bits = 0;
+  for (int length = 1; length <= DistanceKind.maxLength; length++) {
+    TableKind kind = DistanceKind;
+    kind.maxLength = length;
+    if (FindWorst(kind).slots > room) break;
+    bits = length;
+  }
+  return bits;
+}
 
 // Inflate's fixed codes: 288 literal/length lengths (8, 9, 7, 8) asked at 7 bits, 30
 // distance lengths of 5 asked at 5.

@@ -16,9 +16,19 @@ namespace {
 
 using huffbound::TableKind;
 
-const TableKind Kinds[] = {huffbound::CodeLengthKind,     huffbound::LiteralLengthKind,
-                           huffbound::DistanceKind,       huffbound::ExplodeLiteralKind,
-                           huffbound::ExplodeLengthKind,  huffbound::ExplodeDistanceKind};
+const TableKind Kinds[] = {huffbound::CodeLengthKind,       huffbound::LiteralLengthKind,
+                           huffbound::DistanceKind,         huffbound::CompleteDistanceKind,
+                           huffbound::ExplodeLiteralKind,   huffbound::ExplodeLengthKind,
+                           huffbound::ExplodeDistanceKind};
+
+// Incomplete distance sets with codes up to the length that always fits: their worst set
+// can be built, unlike the worst of all incomplete ones.
+TableKind FittingIncompleteDistanceKind() {
+  TableKind kind = huffbound::DistanceKind;
+  kind.name = "inflate distance, incomplete, fitting";
+  kind.maxLength = HuffIncompleteDistanceBitsThatFit;
+  return kind;
+}
 
 // Slots the real builder took, on top of `usedBefore`, or -1 when it unwound.
 long long RealSlots(const std::vector<int>& lengths, const TableKind& kind, int usedBefore = 0) {
@@ -79,14 +89,22 @@ std::vector<int> RandomSet(std::mt19937& rng, const TableKind& kind, bool incomp
   return lengths;
 }
 
-// The sets the count finds take exactly that many slots in the real builder.
+// The sets the count finds take exactly that many slots in the real builder; the worst
+// incomplete distance set, far larger than the arena, is refused.
 TEST(HuffBound, WorstSetsTakeTheirCountInTheBuilder) {
-  for (const TableKind& kind : Kinds) {
+  std::vector<TableKind> kinds(std::begin(Kinds), std::end(Kinds));
+  kinds.push_back(FittingIncompleteDistanceKind());
+  for (const TableKind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     huffbound::Worst w = huffbound::FindWorst(kind);
     ASSERT_GT(w.slots, 0);
     ASSERT_EQ((int)w.lengths.size(), kind.symbols);
     EXPECT_EQ(huffbound::ModelSlots(w.lengths, kind.askedBits, kind.incompleteAllowed), w.slots);
+    if (w.slots > HuffArenaSlots) {
+      EXPECT_EQ(RealSlots(w.lengths, kind), -1);
+      EXPECT_LE(decoderTables.huff.used, HuffArenaSlots);
+      continue;
+    }
     EXPECT_EQ(RealSlots(w.lengths, kind), w.slots);
     // One slot short, the builder refuses it and writes nothing past the arena.
     EXPECT_EQ(RealSlots(w.lengths, kind, HuffArenaSlots - (int)w.slots + 1), -1);
@@ -168,16 +186,20 @@ TEST(HuffBound, CountMatchesEnumeration) {
 }
 
 // The constants in decode/huffman.h are what the count finds, and the arena holds what
-// each decoder keeps at once: built in sequence, as the decoders build them, the worst sets
-// fill the arena to exactly the derived sum.
+// each decoder keeps at once: built in sequence, as the decoders build them, the worst
+// complete sets (and the worst incomplete distance sets that always fit) fill the arena to
+// exactly the derived sum.
 TEST(HuffBound, ConstantsAreTheCount) {
   EXPECT_EQ(huffbound::FindWorst(huffbound::CodeLengthKind).slots, HuffSlotsCodeLengths);
   EXPECT_EQ(huffbound::FindWorst(huffbound::LiteralLengthKind).slots, HuffSlotsLiteralLengths);
-  EXPECT_EQ(huffbound::FindWorst(huffbound::DistanceKind).slots, HuffSlotsDistances);
+  EXPECT_EQ(huffbound::FindWorst(huffbound::DistanceKind).slots, HuffSlotsIncompleteDistances);
+  EXPECT_EQ(huffbound::FindWorst(huffbound::CompleteDistanceKind).slots, HuffSlotsDistances);
   EXPECT_EQ(huffbound::FindWorst(huffbound::ExplodeLiteralKind).slots, HuffSlotsExplodeLiterals);
   EXPECT_EQ(huffbound::FindWorst(huffbound::ExplodeLengthKind).slots, HuffSlotsExplodeLengths);
   EXPECT_EQ(huffbound::FindWorst(huffbound::ExplodeDistanceKind).slots, HuffSlotsExplodeDistances);
   EXPECT_EQ(huffbound::FixedCodesSlots(), HuffSlotsFixedCodes);
+  EXPECT_EQ(huffbound::IncompleteDistanceBitsThatFit(HuffArenaSlots - HuffSlotsLiteralLengths),
+            HuffIncompleteDistanceBitsThatFit);
 }
 
 TEST(HuffBound, DecodersWorstCasesFitTogether) {
@@ -187,8 +209,11 @@ TEST(HuffBound, DecodersWorstCasesFitTogether) {
     int expected;
   };
   std::vector<Sequence> sequences = {
-      {"inflate, dynamic block", {huffbound::LiteralLengthKind, huffbound::DistanceKind},
+      {"inflate, dynamic block", {huffbound::LiteralLengthKind, huffbound::CompleteDistanceKind},
        HuffSlotsLiteralLengths + HuffSlotsDistances},
+      {"inflate, dynamic block, incomplete distances that fit",
+       {huffbound::LiteralLengthKind, FittingIncompleteDistanceKind()},
+       (int)(HuffSlotsLiteralLengths + huffbound::FindWorst(FittingIncompleteDistanceKind()).slots)},
       {"explode, coded literals",
        {huffbound::ExplodeLiteralKind, huffbound::ExplodeLengthKind, huffbound::ExplodeDistanceKind},
        HuffSlotsExplode},
