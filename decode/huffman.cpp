@@ -12,7 +12,7 @@ constexpr int MaxSymbols = 320;
 void ResetHuffArena() { decoderTables.huff.used = 0; }
 
 // Hands out `size` consecutive slots, or ends the entry when they would pass the last slot:
-// only damaged (incomplete) code sets can ask for that much.
+// only incomplete distance sets with long codes can ask for that much (see HuffArenaSlots).
 static HuffEntry* TakeSlots(int size) {
   HuffArena& arena = decoderTables.huff;
   if (size > HuffArenaSlots - arena.used) Unwind(UnwindCorrupt);

@@ -12,7 +12,45 @@ static_assert(sizeof(HuffEntry) == 8, "op, bits, value: 16 + 16 + 32 bits");
 constexpr uint16_t OpEndOfBlock = 15;
 constexpr uint16_t OpLiteral = 16;
 constexpr uint16_t OpInvalid = 99;
+
+// The most slots one table can take, over every set of lengths the builder accepts from the
+// decoder that asks for it (asked lookup width, symbols, longest length, completeness as
+// the decoders call it). Derived by tools/huffman_bound.h, over all such sets, from the
+// builder's sizing rule; its test holds these numbers against that count and the rule
+// against BuildHuffTable.
+constexpr int HuffSlotsCodeLengths = 128;         // 7 bits asked, 19 symbols, lengths to 7
+constexpr int HuffSlotsLiteralLengths = 854;      // 9 bits asked, 288 symbols, lengths to 15
+constexpr int HuffSlotsDistances = 156;           // 6 bits asked, 32 symbols, lengths to 15, complete
+constexpr int HuffSlotsIncompleteDistances = 49150;  // the same with incomplete sets
+constexpr int HuffSlotsFixedCodes = 392 + 32;     // Inflate's fixed literal/length and distance codes
+constexpr int HuffSlotsExplodeLiterals = 884;     // 9 bits asked, 256 symbols, lengths 1 to 16
+constexpr int HuffSlotsExplodeLengths = 314;      // 7 bits asked, 64 symbols, lengths 1 to 16
+constexpr int HuffSlotsExplodeDistances = 314;    // the same
+// Incomplete distance sets whose codes are at most this long always fit beside the largest
+// literal/length table.
+constexpr int HuffIncompleteDistanceBitsThatFit = 11;  // at most 3,070 slots
+constexpr int HuffSlotsMax(int a, int b) { return a > b ? a : b; }
+
+// What lives in the arena at once: ResetHuffArena runs before each of Inflate's code-length
+// code, before each block's literal/length and distance codes (dynamic or fixed), and once
+// per Explode entry before its two or three trees.
+//   Inflate: max(128, 854 + 156, 424) = 1010
+//   Explode: 884 + 314 + 314 = 1512
+// So every complete set of every decoder fits, with room to spare. Incomplete distance sets
+// are the exception: the format describes them for a block with one distance code, and we
+// accept any, which the builder completes with fillers of the longest length that take
+// slots like real codes.
+// Two codes of 14 and 15 bits widen the root to 14 bits (the shortest code), and every 14-bit
+// prefix but the first leads to 15-bit codes, nearly all fillers: 16,384 + 16,383 x 2 =
+// 49,150 slots. Such a set, asking for more than the literal/length table left of the
+// arena, is refused by the arena check as damaged data; those with codes up to
+// HuffIncompleteDistanceBitsThatFit bits always fit.
+constexpr int HuffSlotsInflate =
+    HuffSlotsMax(HuffSlotsMax(HuffSlotsCodeLengths, HuffSlotsLiteralLengths + HuffSlotsDistances), HuffSlotsFixedCodes);
+constexpr int HuffSlotsExplode = HuffSlotsExplodeLiterals + HuffSlotsExplodeLengths + HuffSlotsExplodeDistances;
 constexpr int HuffArenaSlots = 4000;
+static_assert(HuffArenaSlots >= HuffSlotsMax(HuffSlotsInflate, HuffSlotsExplode),
+              "the arena holds the tables of every complete set the decoders accept");
 
 struct HuffArena {
   HuffEntry slots[HuffArenaSlots];
