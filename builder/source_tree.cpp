@@ -11,6 +11,7 @@
 #include "builder/host_files.h"
 #include "builder/input_file.h"
 #include "builder/shell_pattern.h"
+#include "extract/records.h"
 
 namespace sourcetree {
 
@@ -153,8 +154,8 @@ void ByName(std::vector<Item>::iterator begin, std::vector<Item>::iterator end) 
 }  // namespace
 
 uint32_t DosAttributes(bool folder, bool readOnly) {
-  if (folder) return 0x10;
-  return 0x20 | (readOnly ? 0x01 : 0);
+  if (folder) return AttributeFolder;
+  return AttributeArchive | (readOnly ? AttributeReadOnly : 0);
 }
 
 std::vector<Item> Collect(const std::vector<std::string>& sources, const Options& options) {
