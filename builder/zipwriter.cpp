@@ -11,10 +11,15 @@ namespace {
 // disk on the little-endian hosts the builder runs on, as it is for the extractor.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are copied as they lie in memory");
 
+// The record's bytes, to which its name and the rest are appended. Byte by byte: a block
+// copy of the packed struct is what GCC 12 at -O3 takes for an overflow.
 template <typename Record>
-void PutRecord(std::vector<uint8_t>& out, const Record& record) {
+std::vector<uint8_t> RecordBytes(const Record& record) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
-  out.insert(out.end(), bytes, bytes + sizeof(Record));
+  std::vector<uint8_t> out;
+  out.reserve(sizeof(Record));
+  for (size_t i = 0; i < sizeof(Record); i++) out.push_back(bytes[i]);
+  return out;
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t value) {
@@ -55,8 +60,7 @@ std::vector<uint8_t> LocalRecord(const Entry& entry) {
   header.uncompressedSize = Chosen(entry.localUncompressedOverride, deferred ? 0 : entry.uncompressedSize);
   header.nameLength = (uint16_t)name.size();
   header.extraLength = (uint16_t)entry.localExtra.size();
-  std::vector<uint8_t> out;
-  PutRecord(out, header);
+  std::vector<uint8_t> out = RecordBytes(header);
   PutText(out, name);
   PutBytes(out, entry.localExtra);
   return out;
@@ -90,8 +94,7 @@ std::vector<uint8_t> CentralRecord(const Entry& entry, uint32_t localOffset) {
   record.commentLength = (uint16_t)entry.comment.size();
   record.externalAttributes = entry.externalAttributes;
   record.localHeaderOffset = Chosen(entry.centralOffsetOverride, localOffset);
-  std::vector<uint8_t> out;
-  PutRecord(out, record);
+  std::vector<uint8_t> out = RecordBytes(record);
   PutText(out, entry.name);
   PutBytes(out, entry.centralExtra);
   PutBytes(out, entry.comment);
@@ -108,8 +111,7 @@ std::vector<uint8_t> EndRecord(uint32_t count, uint32_t centralSize, uint32_t ce
   end.centralSize = centralSize;
   end.centralOffset = Chosen(options.centralOffsetOverride, centralOffset);
   end.commentLength = (uint16_t)options.archiveComment.size();
-  std::vector<uint8_t> out;
-  PutRecord(out, end);
+  std::vector<uint8_t> out = RecordBytes(end);
   PutBytes(out, options.archiveComment);
   return out;
 }
