@@ -30,19 +30,24 @@ TableKind FittingIncompleteDistanceKind() {
   return kind;
 }
 
-// Slots the real builder took, on top of `usedBefore`, or -1 when it unwound.
-long long RealSlots(const std::vector<int>& lengths, const TableKind& kind, int usedBefore = 0) {
+// Builds the table for `lengths` as the kind's decoder asks for it, behind what the arena
+// holds already; the unwind code, 0 when it was built.
+int Build(const std::vector<int>& lengths, const TableKind& kind) {
   std::vector<uint8_t> l(lengths.begin(), lengths.end());
-  ResetHuffArena();
-  decoderTables.huff.used = usedBefore;
-  int code = decodetest::CatchUnwind([&] {
+  return decodetest::CatchUnwind([&] {
     const HuffEntry* table;
     int lookupBits = kind.askedBits;
     BuildHuffTable(l.data(), (int)l.size(), (int)l.size(), nullptr, nullptr, 0, &table, &lookupBits,
                    kind.incompleteAllowed ? IncompleteAllowed : CompleteOnly,
                    kind.everySymbolCoded ? CodesInverted : CodesAsSent);
   });
-  if (code) return -1;
+}
+
+// Slots the real builder took, on top of `usedBefore`, or -1 when it unwound.
+long long RealSlots(const std::vector<int>& lengths, const TableKind& kind, int usedBefore = 0) {
+  ResetHuffArena();
+  decoderTables.huff.used = usedBefore;
+  if (Build(lengths, kind)) return -1;
   return decoderTables.huff.used - usedBefore;
 }
 
@@ -221,18 +226,7 @@ TEST(HuffBound, DecodersWorstCasesFitTogether) {
   for (const Sequence& s : sequences) {
     SCOPED_TRACE(s.name);
     ResetHuffArena();
-    for (const TableKind& kind : s.tables) {
-      std::vector<uint8_t> l;
-      for (int x : huffbound::FindWorst(kind).lengths) l.push_back((uint8_t)x);
-      int code = decodetest::CatchUnwind([&] {
-        const HuffEntry* table;
-        int lookupBits = kind.askedBits;
-        BuildHuffTable(l.data(), (int)l.size(), (int)l.size(), nullptr, nullptr, 0, &table, &lookupBits,
-                       kind.incompleteAllowed ? IncompleteAllowed : CompleteOnly,
-                       kind.everySymbolCoded ? CodesInverted : CodesAsSent);
-      });
-      ASSERT_EQ(code, 0) << kind.name;
-    }
+    for (const TableKind& kind : s.tables) ASSERT_EQ(Build(huffbound::FindWorst(kind).lengths, kind), 0) << kind.name;
     EXPECT_EQ(decoderTables.huff.used, s.expected);
     EXPECT_LE(decoderTables.huff.used, HuffArenaSlots);
   }
