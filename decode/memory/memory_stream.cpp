@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "decode/bitinput.h"
 #include "decode/crc.h"
 #include "decode/decoders.h"
 #include "decode/stream.h"
@@ -60,11 +61,12 @@ int CatchUnwind(const std::function<void()>& body) {
 
 namespace {
 
-Result DecodeOpened(const DecodeJob& job) {
+// `body` on the stream just opened, under an unwind point.
+Result RunOpened(const std::function<void()>& body) {
   static const bool tablesBuilt = (BuildCrcTable(), true);
   (void)tablesBuilt;
   Result result;
-  result.code = CatchUnwind([&] { DecodeMethod(&job); });
+  result.code = CatchUnwind(body);
   result.crc = CrcResult();
   result.size = stream.written;
   return result;
@@ -74,12 +76,22 @@ Result DecodeOpened(const DecodeJob& job) {
 
 Result Decode(const DecodeJob& job, const uint8_t* input, size_t size, std::vector<uint8_t>* output) {
   Open(input, size, output);
-  return DecodeOpened(job);
+  return RunOpened([&] { DecodeMethod(&job); });
 }
 
 Result Decode(const DecodeJob& job, Reader read, std::vector<uint8_t>* output) {
   Open(std::move(read), output);
-  return DecodeOpened(job);
+  return RunOpened([&] { DecodeMethod(&job); });
+}
+
+Result Run(const DecodeJob& job, const uint8_t* input, size_t size, std::vector<uint8_t>* output,
+           const std::function<void(const DecodeJob*)>& body) {
+  Open(input, size, output);
+  return RunOpened([&] {
+    BeginInput(job.compressedSize);
+    CrcReset();
+    body(&job);
+  });
 }
 
 }  // namespace memdecode

@@ -49,4 +49,12 @@ struct Result {
 Result Decode(const DecodeJob& job, const uint8_t* input, size_t size, std::vector<uint8_t>* output);
 Result Decode(const DecodeJob& job, Reader read, std::vector<uint8_t>* output);
 
+// The same recipe around any code in place of DecodeMethod: the CRC tables (once), Open,
+// the input started for job.compressedSize and the CRC reset, then `body` with the job under
+// an unwind point. Nothing is refused first. For a decoder called directly (Inflate, Explode,
+// ...) or code that uses the bit input, the window or the Huffman tables; the code is 0 when
+// `body` returned. Objects with destructors must not live in the frames an unwind skips.
+Result Run(const DecodeJob& job, const uint8_t* input, size_t size, std::vector<uint8_t>* output,
+           const std::function<void(const DecodeJob*)>& body);
+
 }  // namespace memdecode
