@@ -1,7 +1,8 @@
 // Each decoder alone on a fuzzed stream: the output never passes the declared size, a
 // complete entry is exactly that size, the output stays within what the stream's bits can
 // express, every read takes new compressed data, and a smaller declared size gives a
-// prefix of the same bytes. Inflate is also held against zlib.
+// prefix of the same bytes. Inflate is also held against zlib. The decoders run bare, on
+// their memory seam (tests/support/decode_harness.h): no entry writer, no stand-in.
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,11 +11,11 @@
 #include <vector>
 
 #include "decode/decoders.h"
+#include "decode/memory/memory_stream.h"
 #include "decode/unwind.h"
 #include "decode/window.h"
 #include "fuzz/invariant.h"
 #include "fuzz/targets.h"
-#include "platform/host.h"
 #include "tests/support/decode_harness.h"
 
 namespace fuzz {
@@ -63,8 +64,11 @@ decodetest::RawOutcome DecodeOnce(const Case& c, uint32_t declared, uint16_t met
   // The ring starts as zeros every time: a reference before the first byte then reads the
   // same in every run, not what the previous input left there.
   std::memset(window.windowBytes, 0, sizeof window.windowBytes);
-  CentralEntry entry = decodetest::MakeEntry(method, c.compressed, declared, 0, flags);
-  return decodetest::RunDecoder(c.stream, entry, decoder);
+  DecodeJob job = {method, flags, c.compressed, declared};
+  return decodetest::RunDecoder(c.stream, job, [&](const DecodeJob* j) {
+    memdecode::LogSizes();  // before the first read: BeginInput reads nothing
+    decoder(j);
+  });
 }
 
 decodetest::RawOutcome Decode(const Case& c, uint16_t method, uint16_t flags,
@@ -76,9 +80,9 @@ decodetest::RawOutcome Decode(const Case& c, uint16_t method, uint16_t flags,
   FUZZ_REQUIRE(out.output.size() <= c.declared, what);
   FUZZ_REQUIRE(out.code != UnwindDone || out.output.size() == c.declared, what);
   FUZZ_REQUIRE(out.output.size() <= OutputBound(method, c.stream.size()), what);
-  int reads = host::CallCount(host::Call::Read);
+  size_t reads = memdecode::ReadSizes().size();
   FUZZ_REQUIRE((uint64_t)reads <= c.compressed / 8190 + 2, what + ", " + std::to_string(reads) + " reads");
-  int writes = host::CallCount(host::Call::Write);
+  size_t writes = memdecode::WriteSizes().size();
   FUZZ_REQUIRE((uint64_t)writes <= c.declared / 32768 + 1, what + ", " + std::to_string(writes) + " writes");
   // The bytes do not depend on the declared size, which only says where to stop (and so
   // where the window flushes and which path the decoder takes): with about half of it the

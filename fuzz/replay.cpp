@@ -1,5 +1,7 @@
 // Runs every kept input of fuzz/regressions/ through its target, so each crash or broken
-// invariant the fuzzers ever found stays a test:
+// invariant the fuzzers ever found stays a test. Built twice, with the stand-in's targets
+// (fuzz_replay) and with the single decoders' on the memory seam (fuzz_replay_decoders);
+// each takes the folders of its own targets:
 //
 //   fuzz_replay REGRESSIONS_FOLDER          every target on every file of its folder
 //   fuzz_replay --target NAME FILE...       one target on the files given
@@ -41,14 +43,14 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--target") == 0) {
     const fuzz::Target* target = Find(argv[2]);
     if (!target) {
-      std::fprintf(stderr, "fuzz_replay: no target %s\n", argv[2]);
+      std::fprintf(stderr, "%s: no target %s\n", argv[0], argv[2]);
       return 2;
     }
     for (int i = 3; i < argc; i++) RunFile(*target, argv[i]);
     return 0;
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: fuzz_replay REGRESSIONS_FOLDER | --target NAME FILE...\n");
+    std::fprintf(stderr, "usage: %s REGRESSIONS_FOLDER | --target NAME FILE...\n", argv[0]);
     return 2;
   }
   int files = 0;

@@ -1,11 +1,12 @@
-// The list of targets, by the names their corpora and regressions are kept under.
+// The targets that run the extractor on the stand-in, by the names their corpora and
+// regressions are kept under (the single decoders' are in decoder_target_table.cpp).
 #include "fuzz/targets.h"
 
 namespace fuzz {
 
 const Target targets[] = {
-    {"whole_run", FuzzWholeRun}, {"inflate", FuzzInflate},   {"explode", FuzzExplode},
-    {"unshrink", FuzzUnshrink},  {"unreduce", FuzzUnreduce}, {"entry_path", FuzzEntryPath},
+    {"whole_run", FuzzWholeRun},
+    {"entry_path", FuzzEntryPath},
     {"differential", FuzzDifferential},
 };
 const int targetCount = sizeof targets / sizeof targets[0];

@@ -1,6 +1,7 @@
 // The fuzz targets: each takes one input and checks its invariants, aborting when one
-// fails. libFuzzer binaries call one of them; the replay program calls them all on the
-// files kept in fuzz/regressions/<name>/.
+// fails. libFuzzer binaries call one of them; the replay programs call them on the files
+// kept in fuzz/regressions/<name>/: fuzz_replay those on the stand-in (whole_run, entry_path,
+// differential), fuzz_replay_decoders the single decoders on their memory seam.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@ struct Target {
   const char* name;  // also the folder of its regressions and corpus
   int (*run)(const uint8_t* data, size_t size);
 };
+// The targets of this program: target_table.cpp or decoder_target_table.cpp.
 extern const Target targets[];
 extern const int targetCount;
 

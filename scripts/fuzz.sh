@@ -16,7 +16,7 @@
 #
 # A crash, a broken invariant, a hang (30 s for one input) or an input that needs more
 # than 2 GB is kept under WORK/findings/TARGET/ and makes the script fail; copy it into
-# fuzz/regressions/TARGET/ once it is fixed, and the replay test keeps it fixed. (Inputs
+# fuzz/regressions/TARGET/ once it is fixed, and the replay tests keep it fixed. (Inputs
 # libFuzzer merely found slow, slow-unit-*, are kept there too but fail nothing.)
 set -euo pipefail
 cd "$(dirname "$0")/.."

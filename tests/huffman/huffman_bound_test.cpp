@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "decode/huffman.h"
+#include "decode/memory/memory_stream.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"
-#include "tests/support/decode_harness.h"
 #include "tools/huffman_bound.h"
 
 namespace {
@@ -34,7 +34,7 @@ TableKind FittingIncompleteDistanceKind() {
 // holds already; the unwind code, 0 when it was built.
 int Build(const std::vector<int>& lengths, const TableKind& kind) {
   std::vector<uint8_t> l(lengths.begin(), lengths.end());
-  return decodetest::CatchUnwind([&] {
+  return memdecode::CatchUnwind([&] {
     const HuffEntry* table;
     int lookupBits = kind.askedBits;
     BuildHuffTable(l.data(), (int)l.size(), (int)l.size(), nullptr, nullptr, 0, &table, &lookupBits,

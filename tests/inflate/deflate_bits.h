@@ -2,6 +2,7 @@
 // lengths, so a test can spell out every bit of a block.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,4 +112,20 @@ inline void DynamicHeader(DeflateBits& out, int nl, int nd, const std::vector<in
     if (s.symbol == 17) out.Bits((uint32_t)s.extra, 3);
     if (s.symbol == 18) out.Bits((uint32_t)s.extra, 7);
   }
+}
+
+// Block pieces: a fixed block's header, its symbols and literal text; a stored block with
+// its LEN and NLEN (NLEN the complement unless given).
+inline void FixedHeader(DeflateBits& out, int final) { out.Bits((uint32_t)final, 1).Bits(1, 2); }
+inline void FixedSymbol(DeflateBits& out, int symbol) { FixedLiteralCode().Put(out, symbol); }
+inline void FixedText(DeflateBits& out, const std::string& text) {
+  for (unsigned char c : text) FixedSymbol(out, c);
+}
+inline void StoredBlock(DeflateBits& out, int final, const std::vector<uint8_t>& data, uint32_t nlen) {
+  out.Bits((uint32_t)final, 1).Bits(0, 2).Align();
+  out.Bits((uint32_t)data.size(), 16).Bits(nlen, 16);
+  for (uint8_t b : data) out.Byte(b);
+}
+inline void StoredBlock(DeflateBits& out, int final, const std::vector<uint8_t>& data) {
+  StoredBlock(out, final, data, (uint32_t)data.size() ^ 0xFFFF);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decode/bitinput.h"
+#include "decode/decoders.h"
 #include "decode/huffman.h"
 #include "decode/inflate_tables.h"
 #include "decode/tables.h"
@@ -31,7 +32,7 @@ Built Build(const std::vector<int>& lengths, int simpleCount, Lists lists, int l
   Built b;
   b.lookupBits = lookupBits;
   ResetHuffArena();
-  b.code = decodetest::CatchUnwind([&] {
+  b.code = memdecode::CatchUnwind([&] {
     const uint32_t* base = lists == LengthLists ? LengthBase : lists == DistanceLists ? DistanceBase : nullptr;
     const uint32_t* extra = lists == LengthLists ? LengthExtra : lists == DistanceLists ? DistanceExtra : nullptr;
     int listLength = lists == LengthLists ? LengthListLength : lists == DistanceLists ? DistanceListLength : 0;
@@ -195,7 +196,7 @@ void CheckDecodes(const std::vector<int>& lengths, int lookupAsked, int incomple
   std::vector<uint8_t> stream = bits.Bytes();
   std::vector<int> got, consumed;
   int count = (int)lengths.size();
-  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(6, (uint32_t)stream.size(), 0, 0), [&](const DecodeJob* entry) {
+  auto run = decodetest::RunDecoder(stream, {MethodImploded, 0, (uint32_t)stream.size(), 0}, [&](const DecodeJob* entry) {
     std::vector<uint8_t> l(lengths.begin(), lengths.end());
     const HuffEntry* table;
     int lookupBits = lookupAsked;
@@ -252,7 +253,7 @@ TEST(HuffTable, FillerCodeUnwinds) {
   bits.Code(0b0, 1).Code(0b10, 2).Code(0b111, 3);
   std::vector<uint8_t> stream = bits.Bytes();
   int decoded = 0, posAtFiller = -1;
-  auto run = decodetest::RunDecoder(stream, decodetest::MakeEntry(8, (uint32_t)stream.size(), 0, 0), [&](const DecodeJob* entry) {
+  auto run = decodetest::RunDecoder(stream, {MethodDeflated, 0, (uint32_t)stream.size(), 0}, [&](const DecodeJob* entry) {
     uint8_t l[2] = {1, 2};
     uint32_t base[2] = {0, 0}, extra[2] = {0, 0};
     const HuffEntry* table;
@@ -276,7 +277,7 @@ TEST(HuffTable, FillerCodeUnwinds) {
 TEST(HuffTable, EmptyTableConsumesNothing) {
   HuffEntry e{};
   int pos = -1;
-  auto run = decodetest::RunDecoder({}, decodetest::MakeEntry(8, 0, 0, 0), [&](const DecodeJob* entry) {
+  auto run = decodetest::RunDecoder({}, {MethodDeflated, 0, 0, 0}, [&](const DecodeJob* entry) {
     uint8_t l[3] = {0, 0, 0};
     const HuffEntry* table;
     int lookupBits = 7;
@@ -318,7 +319,7 @@ TEST(HuffTable, ArenaNeverOverflows) {
     std::vector<uint8_t> l(c.lengths.begin(), c.lengths.end());
     int lookupBits = c.lookupAsked;
     const HuffEntry* table;
-    int code = decodetest::CatchUnwind([&] {
+    int code = memdecode::CatchUnwind([&] {
       BuildHuffTable(l.data(), (int)l.size(), 0, DistanceBase, DistanceExtra, DistanceListLength, &table,
                      &lookupBits, IncompleteAllowed, CodesAsSent);
     });

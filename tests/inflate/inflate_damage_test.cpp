@@ -10,7 +10,7 @@
 #include "extract/texts.h"
 #include "tests/inflate/compressors.h"
 #include "tests/inflate/sample_data.h"
-#include "tests/support/decode_harness.h"
+#include "tests/support/entry_harness.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ Stream Make(const std::string& name, const Bytes& data, Bytes (*compress)(const 
 
 // A damaged stream either fails with exactly the one message or yields the original bytes.
 void ExpectDamagedOrIntact(const Bytes& stream, const Bytes& data, uint32_t crc) {
-  CentralEntry entry = decodetest::MakeEntry(8, (uint32_t)stream.size(), (uint32_t)data.size(), crc);
-  decodetest::DecodeOutcome out = decodetest::DecodeStream(stream, entry);
+  CentralEntry entry = entrytest::MakeEntry(8, (uint32_t)stream.size(), (uint32_t)data.size(), crc);
+  entrytest::DecodeOutcome out = entrytest::DecodeStream(stream, entry);
   if (out.result == 1) {
     EXPECT_TRUE(out.boxes.empty());
     EXPECT_TRUE(out.output == data);
@@ -47,11 +47,11 @@ TEST(InflateDamage, EveryPrefix) {
   };
   for (const Stream& s : streams) {
     SCOPED_TRACE(s.name);
-    uint32_t crc = decodetest::Crc32Of(s.data);
+    uint32_t crc = entrytest::Crc32Of(s.data);
     for (size_t n = 0; n < s.compressed.size(); n++) {
       Bytes prefix(s.compressed.begin(), s.compressed.begin() + (long)n);
-      CentralEntry entry = decodetest::MakeEntry(8, (uint32_t)n, (uint32_t)s.data.size(), crc);
-      decodetest::DecodeOutcome out = decodetest::DecodeStream(prefix, entry);
+      CentralEntry entry = entrytest::MakeEntry(8, (uint32_t)n, (uint32_t)s.data.size(), crc);
+      entrytest::DecodeOutcome out = entrytest::DecodeStream(prefix, entry);
       ASSERT_EQ(out.result, 0) << n;
       ASSERT_EQ(out.boxes, std::vector<std::string>{TEXT_ARCHIVE_DAMAGED}) << n;
     }
@@ -66,7 +66,7 @@ TEST(InflateDamage, EverySingleBitFlip) {
   };
   for (const Stream& s : streams) {
     SCOPED_TRACE(s.name);
-    uint32_t crc = decodetest::Crc32Of(s.data);
+    uint32_t crc = entrytest::Crc32Of(s.data);
     for (size_t bit = 0; bit < 8 * s.compressed.size(); bit++) {
       SCOPED_TRACE(bit);
       Bytes flipped = s.compressed;

@@ -7,7 +7,7 @@
 
 #include "tests/inflate/compressors.h"
 #include "tests/inflate/sample_data.h"
-#include "tests/support/decode_harness.h"
+#include "tests/support/entry_harness.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ void ExpectDecodes(const std::vector<Encoder>& encoders, const std::vector<sampl
     for (const Encoder& e : encoders) {
       SCOPED_TRACE(s.name + " / " + e.name);
       Bytes stream = e.compress(s.bytes, e.a, e.b);
-      CentralEntry entry = decodetest::MakeEntry(8, (uint32_t)stream.size(), (uint32_t)s.bytes.size(),
-                                                 decodetest::Crc32Of(s.bytes));
-      decodetest::DecodeOutcome out = decodetest::DecodeStream(stream, entry);
+      CentralEntry entry = entrytest::MakeEntry(8, (uint32_t)stream.size(), (uint32_t)s.bytes.size(),
+                                                entrytest::Crc32Of(s.bytes));
+      entrytest::DecodeOutcome out = entrytest::DecodeStream(stream, entry);
       EXPECT_EQ(out.result, 1);
       EXPECT_TRUE(out.boxes.empty());
       EXPECT_EQ(out.output.size(), s.bytes.size());

@@ -1,4 +1,5 @@
-// Hand-built deflate streams for the corners of the format and of the entry's end.
+// Hand-built deflate streams for the corners of the format and of the entry's end, on the
+// bare Inflate in memory (what the entry writer makes of such ends: inflate_entry_test.cpp).
 // In the drawings, header fields are written as the values they hold and codes as their
 // bits in stream order (first bit left).
 #include <gtest/gtest.h>
@@ -9,9 +10,6 @@
 
 #include "decode/decoders.h"
 #include "decode/unwind.h"
-#include "extract/state.h"
-#include "extract/texts.h"
-#include "platform/host.h"
 #include "tests/inflate/deflate_bits.h"
 #include "tests/support/decode_harness.h"
 
@@ -20,20 +18,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-void FixedHeader(DeflateBits& out, int final) { out.Bits((uint32_t)final, 1).Bits(1, 2); }
-void FixedSymbol(DeflateBits& out, int symbol) { FixedLiteralCode().Put(out, symbol); }
-void FixedText(DeflateBits& out, const std::string& text) {
-  for (unsigned char c : text) FixedSymbol(out, c);
-}
-void StoredBlock(DeflateBits& out, int final, const Bytes& data, uint32_t nlen) {
-  out.Bits((uint32_t)final, 1).Bits(0, 2).Align();
-  out.Bits((uint32_t)data.size(), 16).Bits(nlen, 16);
-  for (uint8_t b : data) out.Byte(b);
-}
-void StoredBlock(DeflateBits& out, int final, const Bytes& data) {
-  StoredBlock(out, final, data, (uint32_t)data.size() ^ 0xFFFF);
-}
 
 // Lengths of a few symbols, the rest 0.
 std::vector<int> Lengths(int count, std::initializer_list<std::pair<int, int>> set) {
@@ -55,8 +39,8 @@ void RunCases(const std::vector<EdgeCase>& cases) {
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes stream = c.stream();
-    CentralEntry entry = decodetest::MakeEntry(8, (uint32_t)stream.size(), (uint32_t)c.declaredSize, 0);
-    decodetest::RawOutcome out = decodetest::RunDecoder(stream, entry, Inflate);
+    DecodeJob job = {MethodDeflated, 0, (uint32_t)stream.size(), (uint32_t)c.declaredSize};
+    decodetest::RawOutcome out = decodetest::RunDecoder(stream, job, Inflate);
     EXPECT_EQ(out.code, c.expectCode);
     if (c.expectCode == UnwindDone) {
       EXPECT_EQ(out.output.size(), (size_t)c.declaredSize);
@@ -155,29 +139,6 @@ TEST(InflateEdges, StoredBlocks) {
        },
        (int)data.size(), UnwindCorrupt, {}},
   });
-}
-
-// Two stored blocks placed so that the second one's header, LEN/NLEN and data fall on every
-// position around the end of the first 8,192-byte input block: runs out of the buffer,
-// a lone byte left in it, and refills in the middle of a block give the same bytes.
-TEST(InflateEdges, StoredAcrossInputBlocks) {
-  for (int first = 8176; first <= 8190; first++) {
-    SCOPED_TRACE(first);
-    Bytes a(first), b(3000);
-    for (int i = 0; i < first; i++) a[i] = (uint8_t)(i * 7 + 1);
-    for (int i = 0; i < 3000; i++) b[i] = (uint8_t)(i * 13 + 5);
-    // 0 00 | fill | LEN | NLEN | first bytes || 1 00 | fill | LEN | NLEN | 3000 bytes
-    DeflateBits o;
-    StoredBlock(o, 0, a);
-    StoredBlock(o, 1, b);
-    Bytes stream = o.Bytes();
-    Bytes expect = a;
-    expect.insert(expect.end(), b.begin(), b.end());
-    auto out = decodetest::DecodeStream(
-        stream, decodetest::MakeEntry(8, (uint32_t)stream.size(), (uint32_t)expect.size(), decodetest::Crc32Of(expect)));
-    EXPECT_EQ(out.result, 1);
-    EXPECT_TRUE(out.output == expect);
-  }
 }
 
 // A dynamic block with 288 literal/length and 32 distance codes; `data` writes the coded
@@ -340,45 +301,6 @@ TEST(InflateEdges, DegenerateCodes) {
       {"over-subscribed code-length code", overSubscribedHeader, 0, UnwindCorrupt, {}},
       {"incomplete literal/length set", incompleteLiterals, 1, UnwindCorrupt, {}},
   });
-}
-
-// The same hand-built ends through the entry writer's decode step: its result and messages.
-TEST(InflateEdges, ThroughDecodeEntry) {
-  DeflateBits o;
-  FixedHeader(o, 1);
-  FixedText(o, "Hallo");
-  FixedSymbol(o, 256);
-  Bytes stream = o.Bytes();
-  Bytes text = Text("Hallo");
-  struct Case {
-    const char* name;
-    uint32_t declared;
-    uint32_t crc;
-    std::function<void()> before;
-    int result;
-    std::vector<std::string> boxes;
-  };
-  uint32_t crc = decodetest::Crc32Of(text);
-  std::vector<Case> cases = {
-      {"complete", 5, crc, {}, 1, {}},
-      {"CRC differs", 5, crc ^ 1, {}, 0, {TEXT_ARCHIVE_DAMAGED}},
-      {"declared one more", 6, crc, {}, 0, {TEXT_ARCHIVE_DAMAGED}},
-      {"declared one less", 4, crc, {}, 0, {TEXT_ARCHIVE_DAMAGED}},
-      {"write fails", 5, crc, [] { host::FailCall(host::Call::Write, 1); }, 0, {TEXT_WRITE_FAILED}},
-      {"short write", 5, crc, [] { host::ShortWrite(1, 4); }, 0, {TEXT_WRITE_FAILED}},
-      // A confirmed Cancel leaves at the pump after the first flush, silently.
-      {"cancelled", 5, crc, [] { state.aborted = 1; }, 0, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto out = decodetest::DecodeStream(stream, decodetest::MakeEntry(8, (uint32_t)stream.size(), c.declared, c.crc),
-                                        c.before);
-    EXPECT_EQ(out.result, c.result);
-    EXPECT_EQ(out.boxes, c.boxes);
-    if (c.result) {
-      EXPECT_EQ(out.output, text);
-    }
-  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "extract/texts.h"
 #include "tests/inflate/compressors.h"
-#include "tests/support/decode_harness.h"
+#include "tests/support/entry_harness.h"
 #include "tests/support/zip_layout.h"
 
 namespace {
@@ -98,8 +98,8 @@ TEST(InflateFixtures, EntriesOfOtherToolsArchives) {
       Bytes expect;
       bool good = !impossible && (e.method == 0 ? (expect = f.data, e.compressedSize == e.uncompressedSize)
                                                 : compressors::ZlibInflate(f.data, e.uncompressedSize, expect));
-      good = good && expect.size() == e.uncompressedSize && decodetest::Crc32Of(expect) == e.crc;
-      decodetest::DecodeOutcome out = decodetest::DecodeStream(f.data, e);
+      good = good && expect.size() == e.uncompressedSize && entrytest::Crc32Of(expect) == e.crc;
+      entrytest::DecodeOutcome out = entrytest::DecodeStream(f.data, e);
       if (good) {
         EXPECT_EQ(out.result, 1);
         EXPECT_TRUE(out.boxes.empty());

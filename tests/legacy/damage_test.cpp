@@ -5,7 +5,6 @@
 
 #include <random>
 
-#include "decode/unwind.h"
 #include "tests/legacy/legacy_decode.h"
 #include "tests/legacy/zip_directory.h"
 
@@ -39,18 +38,18 @@ Entry Load(const Sample& s) {
   Entry e;
   e.info = ReadZipDirectory(archive).at(s.entryIndex);
   e.data.assign(archive.begin() + e.info.dataOffset, archive.begin() + e.info.dataOffset + e.info.compressedSize);
-  CentralEntry entry = decodetest::MakeEntry(e.info.method, e.info.compressedSize, e.info.uncompressedSize,
-                                             e.info.crc, e.info.flags);
-  e.content = decodetest::DecodeStream(e.data, entry).output;
+  CentralEntry entry = entrytest::MakeEntry(e.info.method, e.info.compressedSize, e.info.uncompressedSize,
+                                            e.info.crc, e.info.flags);
+  e.content = entrytest::DecodeStream(e.data, entry).output;
   return e;
 }
 
 // Either the entry came out whole and verified, or it failed with the damage message.
 // Returns whether it came out whole.
 bool ExpectVerdict(const Entry& e, const std::vector<uint8_t>& data, const std::string& what) {
-  CentralEntry entry = decodetest::MakeEntry(e.info.method, (uint32_t)data.size(), e.info.uncompressedSize,
-                                             e.info.crc, e.info.flags);
-  decodetest::DecodeOutcome out = decodetest::DecodeStream(data, entry);
+  CentralEntry entry = entrytest::MakeEntry(e.info.method, (uint32_t)data.size(), e.info.uncompressedSize,
+                                            e.info.crc, e.info.flags);
+  entrytest::DecodeOutcome out = entrytest::DecodeStream(data, entry);
   if (out.result == 1) {
     EXPECT_TRUE(out.output == e.content) << what;
   } else {
@@ -63,7 +62,7 @@ class LegacyDamage : public testing::TestWithParam<Sample> {};
 
 TEST_P(LegacyDamage, EveryPrefixEndsWithAVerdict) {
   Entry e = Load(GetParam());
-  ASSERT_EQ(decodetest::Crc32Of(e.content), e.info.crc);
+  ASSERT_EQ(entrytest::Crc32Of(e.content), e.info.crc);
   for (size_t n = 0; n < e.data.size(); n++) {
     std::vector<uint8_t> prefix(e.data.begin(), e.data.begin() + n);
     bool whole = ExpectVerdict(e, prefix, "prefix of " + std::to_string(n));
@@ -105,8 +104,8 @@ TEST(LegacyDamage, RandomBytesEndWithAVerdict) {
         for (int t = 0; t < 2; t++) trees.insert(trees.end(), {3, 0xF5, 0xF5, 0xF5, 0xF5});
         data.insert(data.begin(), trees.begin(), trees.end());
       }
-      CentralEntry entry = decodetest::MakeEntry(v.method, (uint32_t)data.size(), 20000, 0, v.flags);
-      decodetest::DecodeOutcome out = decodetest::DecodeStream(data, entry);
+      CentralEntry entry = entrytest::MakeEntry(v.method, (uint32_t)data.size(), 20000, 0, v.flags);
+      entrytest::DecodeOutcome out = entrytest::DecodeStream(data, entry);
       ASSERT_EQ(out.result, 0);
       ASSERT_EQ(out.boxes, std::vector<std::string>{DamagedText});
       ASSERT_LE(out.output.size(), 20000u);
@@ -114,14 +113,13 @@ TEST(LegacyDamage, RandomBytesEndWithAVerdict) {
   }
 }
 
-// Declared size 0 ends before any table is read: done while at most 8 bits of data remain.
+// Declared size 0 ends before any table is read: done while at most 8 bits of data remain
+// (the bare decoders' codes for the same entries: bare_decoder_test.cpp).
 TEST(LegacyDamage, EmptyEntries) {
   for (uint16_t method : {1, 2, 3, 4, 5, 6}) {
     for (int size : {0, 1, 2}) {
       std::vector<uint8_t> data(size, 0xFF);
-      int expected = size < 2 ? UnwindDone : UnwindCorrupt;
-      EXPECT_EQ(DecoderCode(method, 6, data, 0), expected) << "method " << method << " size " << size;
-      decodetest::DecodeOutcome out = DecodeAs(method, 6, data, {});
+      entrytest::DecodeOutcome out = DecodeAs(method, 6, data, {});
       EXPECT_EQ(out.result, size < 2 ? 1 : 0);
       EXPECT_TRUE(out.output.empty());
     }

@@ -1,8 +1,8 @@
-// Imploded streams with simple trees: the four variants, the history before the first
-// byte, the longest match and malformed trees.
+// Imploded streams with simple trees through the entry writer: the four variants, the
+// history before the first byte and the longest match (malformed trees on the bare decoder:
+// bare_decoder_test.cpp).
 #include <gtest/gtest.h>
 
-#include "decode/unwind.h"
 #include "tests/legacy/legacy_decode.h"
 #include "tests/legacy/stream_writer.h"
 
@@ -13,7 +13,7 @@ void AppendCopy(std::vector<uint8_t>& out, int distance, int length) {
 }
 
 void ExpectDecodes(uint16_t flags, const ImplodeWriter& s, const std::vector<uint8_t>& expected) {
-  decodetest::DecodeOutcome out = DecodeAs(6, flags, s.w.Bytes(), expected);
+  entrytest::DecodeOutcome out = DecodeAs(6, flags, s.w.Bytes(), expected);
   EXPECT_EQ(out.result, 1);
   EXPECT_TRUE(out.boxes.empty());
   EXPECT_TRUE(out.output == expected);
@@ -58,27 +58,5 @@ TEST(Explode, LongestMatch) {
     ExpectDecodes(flags, s, std::vector<uint8_t>(1 + (flags ? 321 : 320), 'q'));
   }
 }
-
-struct BadTree {
-  const char* what;
-  std::vector<uint8_t> lengthTree;  // count byte and entries
-};
-
-class ExplodeBadTree : public testing::TestWithParam<BadTree> {};
-
-TEST_P(ExplodeBadTree, IsCorrupt) {
-  StreamWriter w;
-  for (uint8_t b : GetParam().lengthTree) w.Bits(b, 8);
-  for (int i = 0; i < 64; i++) w.Bits(0x55, 8);  // enough input for a decoder that reads on
-  EXPECT_EQ(DecoderCode(6, 0, w.Bytes(), 1000), UnwindCorrupt);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Legacy, ExplodeBadTree,
-    testing::Values(BadTree{"counts_sum_to_65", {4, 0xF5, 0xF5, 0xF5, 0xF5, 0x05}},
-                    BadTree{"counts_sum_to_63", {3, 0xF5, 0xF5, 0xF5, 0xE5}},
-                    BadTree{"64_codes_of_1_bit", {3, 0xF0, 0xF0, 0xF0, 0xF0}},
-                    BadTree{"incomplete", {3, 0xF6, 0xF6, 0xF6, 0xF6}}),
-    [](const testing::TestParamInfo<BadTree>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -37,12 +37,12 @@ TEST_P(FixtureArchive, EveryEntryExtractsWithItsCrc) {
     SCOPED_TRACE(e.name + " method " + std::to_string(e.method) + " flags " + std::to_string(e.flags));
     std::vector<uint8_t> data(archive.begin() + e.dataOffset,
                               archive.begin() + e.dataOffset + e.compressedSize);
-    CentralEntry entry = decodetest::MakeEntry(e.method, e.compressedSize, e.uncompressedSize, e.crc, e.flags);
-    decodetest::DecodeOutcome out = decodetest::DecodeStream(data, entry);
+    CentralEntry entry = entrytest::MakeEntry(e.method, e.compressedSize, e.uncompressedSize, e.crc, e.flags);
+    entrytest::DecodeOutcome out = entrytest::DecodeStream(data, entry);
     EXPECT_EQ(out.result, 1);
     EXPECT_TRUE(out.boxes.empty());
     ASSERT_EQ(out.output.size(), e.uncompressedSize);
-    EXPECT_EQ(decodetest::Crc32Of(out.output), e.crc);
+    EXPECT_EQ(entrytest::Crc32Of(out.output), e.crc);
     std::string original = OriginalBeside(path, e.name);
     if (!original.empty()) {
       EXPECT_TRUE(out.output == ReadFileBytes(original)) << "differs from " << original;
@@ -91,7 +91,7 @@ TEST_P(FixtureStream, DecodesToItsOutFile) {
   std::vector<uint8_t> data = ReadFileBytes(Fixtures + "/raw-streams/" + s.stream);
   std::vector<uint8_t> expected = ReadFileBytes(Fixtures + "/raw-streams/" + s.content);
   DirtyRing();  // one of them reaches before its first byte, into history that must read zeros
-  decodetest::DecodeOutcome out = DecodeAs(s.method, s.flags, data, expected);
+  entrytest::DecodeOutcome out = DecodeAs(s.method, s.flags, data, expected);
   EXPECT_EQ(out.result, 1);
   EXPECT_TRUE(out.boxes.empty());
   EXPECT_TRUE(out.output == expected);

@@ -1,21 +1,18 @@
-// Runs hand-made or fixture streams of the legacy methods through the decoding path.
+// Runs hand-made or fixture streams of the legacy methods through the entry writer's
+// decoding path on the stand-in (tests/support/entry_harness.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/support/decode_harness.h"
+#include "tests/support/entry_harness.h"
 
 inline const std::string DamagedText = "Das Archiv ist besch\xE4" "digt.";
 
 // Through DecodeEntry, with the CRC and size of `expected`.
-decodetest::DecodeOutcome DecodeAs(uint16_t method, uint16_t flags,
-                                   const std::vector<uint8_t>& compressed,
-                                   const std::vector<uint8_t>& expected);
-
-// The bare unwind code of the method's decoder for an entry declaring `size` bytes.
-int DecoderCode(uint16_t method, uint16_t flags, const std::vector<uint8_t>& compressed,
-                uint32_t size);
+entrytest::DecodeOutcome DecodeAs(uint16_t method, uint16_t flags,
+                                  const std::vector<uint8_t>& compressed,
+                                  const std::vector<uint8_t>& expected);
 
 // Fills the whole output ring with non-zero bytes (a stored entry of 32 KB), so that a
 // test sees whether a decoder clears the history it promises to be zero.

@@ -77,7 +77,7 @@ TEST_P(LegacyRoundTrip, EveryInputComesBack) {
     std::vector<uint8_t> data = c.method == 1   ? encoders::Shrink(input.bytes)
                                 : c.method == 6 ? encoders::Implode(input.bytes, c.flags)
                                                 : encoders::Reduce(input.bytes, c.method - 1);
-    decodetest::DecodeOutcome out = DecodeAs(c.method, c.flags, data, input.bytes);
+    entrytest::DecodeOutcome out = DecodeAs(c.method, c.flags, data, input.bytes);
     EXPECT_EQ(out.result, 1);
     EXPECT_TRUE(out.boxes.empty());
     EXPECT_TRUE(out.output == input.bytes);

@@ -1,8 +1,7 @@
-// Reduced streams written byte by byte: follower sets, the DLE sequences of each factor and
-// damaged indexes.
+// Reduced streams written byte by byte through the entry writer: follower sets and the DLE
+// sequences of each factor (a damaged index on the bare decoder: bare_decoder_test.cpp).
 #include <gtest/gtest.h>
 
-#include "decode/unwind.h"
 #include "tests/legacy/legacy_decode.h"
 #include "tests/legacy/stream_writer.h"
 
@@ -23,7 +22,7 @@ std::vector<uint8_t> History(int n) {
 }
 
 void ExpectDecodes(int factor, const ReduceWriter& r, const std::vector<uint8_t>& expected) {
-  decodetest::DecodeOutcome out = DecodeAs((uint16_t)(factor + 1), 0, r.w.Bytes(), expected);
+  entrytest::DecodeOutcome out = DecodeAs((uint16_t)(factor + 1), 0, r.w.Bytes(), expected);
   EXPECT_EQ(out.result, 1);
   EXPECT_TRUE(out.boxes.empty());
   EXPECT_TRUE(out.output == expected);
@@ -108,16 +107,6 @@ TEST(Unreduce, SetChosenByTheLastDecodedByte) {
   AppendCopy(expected, 273, 8);
   expected.push_back('q');
   ExpectDecodes(1, r, expected);
-}
-
-// An index that the width allows but the set does not hold is damage.
-TEST(Unreduce, IndexPastTheSetIsCorrupt) {
-  std::vector<std::vector<uint8_t>> sets(256);
-  sets[0] = {1, 2, 3};  // 2 index bits: 3 names no follower
-  ReduceWriter r(sets);
-  r.RawIndex(3);
-  for (int i = 0; i < 100; i++) r.Byte('z');
-  EXPECT_EQ(DecoderCode(2, 0, r.w.Bytes(), 1000), UnwindCorrupt);
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
-// Shrunk streams written code by code: the dictionary's corner cases and damaged streams.
+// Shrunk streams written code by code: the dictionary's corner cases, through the entry
+// writer (the damaged streams the bare decoder refuses: bare_decoder_test.cpp).
 #include <gtest/gtest.h>
 
-#include <cctype>
-
-#include "decode/unwind.h"
 #include "tests/legacy/legacy_decode.h"
 #include "tests/legacy/stream_writer.h"
 
 namespace {
 
 void ExpectDecodes(const ShrinkWriter& s, const std::string& expected) {
-  decodetest::DecodeOutcome out = DecodeAs(1, 0, s.w.Bytes(), Bytes(expected));
+  entrytest::DecodeOutcome out = DecodeAs(1, 0, s.w.Bytes(), Bytes(expected));
   EXPECT_EQ(out.result, 1);
   EXPECT_TRUE(out.boxes.empty());
   EXPECT_EQ(std::string(out.output.begin(), out.output.end()), expected);
@@ -114,42 +112,5 @@ TEST(Unshrink, DictionaryFullThenPartialClear) {
   expected += "bxybbxbxbbxbb";
   ExpectDecodes(s, expected);
 }
-
-struct DamagedShrink {
-  const char* what;
-  std::vector<int> codes;  // -1 raises the width
-};
-
-class UnshrinkDamage : public testing::TestWithParam<DamagedShrink> {};
-
-// Each stream would leave the tables or walk for ever; it ends as damaged, although more
-// output is declared and enough input follows.
-TEST_P(UnshrinkDamage, EndsAsCorrupt) {
-  ShrinkWriter s;
-  for (int code : GetParam().codes) {
-    if (code < 0) {
-      s.RaiseWidth();
-    } else {
-      s.Code(code);
-    }
-  }
-  for (int i = 0; i < 100; i++) s.Code('z');
-  EXPECT_EQ(DecoderCode(1, 0, s.w.Bytes(), 100000), UnwindCorrupt);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Legacy, UnshrinkDamage,
-    testing::Values(DamagedShrink{"first code is the control code", {256, 1}},
-                    DamagedShrink{"first code is no byte", {300}},
-                    DamagedShrink{"width beyond 13 bits", {'a', -1, -1, -1, -1, -1}},
-                    // 300 is free: "aa" through previous 'a'; then 301 walks to 300, free again
-                    DamagedShrink{"free previous code", {'a', 300, 301}},
-                    // 258 is taken as the previous code of the entry 258 itself: a loop
-                    DamagedShrink{"string longer than the stack", {'a', 258, 'b', 258}}),
-    [](const testing::TestParamInfo<DamagedShrink>& info) {
-      std::string name = info.param.what;
-      for (char& c : name) c = isalnum((unsigned char)c) ? c : '_';
-      return name;
-    });
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The decode harness: files on a temporary drive, the entry writer's state, and the
+// The entry writer's harness: files on a temporary drive, the entry writer's state, and the
 // message boxes the stand-in recorded.
-#include "tests/support/decode_harness.h"
+#include "tests/support/entry_harness.h"
 
 #include <stdlib.h>
 #include <zlib.h>
@@ -11,14 +11,12 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "decode/bitinput.h"
 #include "decode/crc.h"
-#include "decode/unwind.h"
 #include "extract/entry.h"
 #include "extract/state.h"
 #include "platform/host.h"
 
-namespace decodetest {
+namespace entrytest {
 namespace {
 
 const char* const ArchiveName = "C:\\archive.bin";
@@ -111,26 +109,4 @@ DecodeOutcome DecodeStream(const std::vector<uint8_t>& compressed, const Central
   return outcome;
 }
 
-int CatchUnwind(const std::function<void()>& body) {
-  int code = SetUnwindPoint();
-  if (code != 0) return code;
-  body();
-  return 0;
-}
-
-RawOutcome RunDecoder(const std::vector<uint8_t>& compressed, const CentralEntry& entry,
-                      const std::function<void(const DecodeJob*)>& body) {
-  OpenFiles(compressed);
-  RawOutcome outcome;
-  outcome.code = CatchUnwind([&] {
-    DecodeJob job = {entry.method, entry.flags, entry.compressedSize, entry.uncompressedSize};
-    BeginInput(job.compressedSize);
-    CrcReset();
-    body(&job);
-  });
-  outcome.crc = CrcResult();
-  outcome.output = CloseFiles();
-  return outcome;
-}
-
-}  // namespace decodetest
+}  // namespace entrytest

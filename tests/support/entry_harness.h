@@ -1,4 +1,8 @@
-// Runs one entry's compressed data through the real decoding path on the stand-in.
+// The entry writer's harness: runs one entry's compressed data through DecodeEntry on the
+// stand-in, as the stub does, for tests of what the entry writer makes of a decoder's end
+// (its result, the size and CRC check, its message boxes, write faults, Cancel). A program
+// that includes this links korvalin_extractor; tests of a bare decoder use
+// tests/support/decode_harness.h on the memory seam instead.
 //
 // Every call starts from a fresh stand-in (host::Reset), maps drive C: to a temporary folder
 // of this process, writes `compressed` there as C:\archive.bin and opens it as
@@ -9,17 +13,15 @@
 //
 //   CentralEntry entry = MakeEntry(8, stream.size(), data.size(), Crc32Of(data));
 //   DecodeOutcome out = DecodeStream(stream, entry);   // DecodeEntry: result, bytes, boxes
-//   RawOutcome raw = RunDecoder(stream, entry, Inflate);  // the bare unwind code
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "decode/job.h"
 #include "extract/records.h"
 
-namespace decodetest {
+namespace entrytest {
 
 // A central directory record with the fields the decoders read; the rest is zero.
 CentralEntry MakeEntry(uint16_t method, uint32_t compressedSize, uint32_t uncompressedSize,
@@ -41,21 +43,4 @@ struct DecodeOutcome {
 DecodeOutcome DecodeStream(const std::vector<uint8_t>& compressed, const CentralEntry& entry,
                            const std::function<void()>& beforeDecode = {});
 
-struct RawOutcome {
-  int code = 0;                     // the unwind code; 0 when `body` returned normally
-  std::vector<uint8_t> output;
-  uint32_t crc = 0;                 // CrcResult() after the run
-};
-
-// Below DecodeEntry: BeginInput and CrcReset(), then `body` with the entry's DecodeJob under an unwind point of
-// the harness's own. Nothing is shown and the CRC is not compared. `body` may be a decoder
-// (Inflate, Explode, ...) or any code that uses the bit input, the window or the Huffman
-// tables; objects with destructors must not live in the frames an unwind skips.
-RawOutcome RunDecoder(const std::vector<uint8_t>& compressed, const CentralEntry& entry,
-                      const std::function<void(const DecodeJob*)>& body);
-
-// `body` under an unwind point, without files or input: 0 when it returned, else the code.
-// For code that needs no input, such as building Huffman tables.
-int CatchUnwind(const std::function<void()>& body);
-
-}  // namespace decodetest
+}  // namespace entrytest
