@@ -117,11 +117,11 @@ void Explode(const DecodeJob* job) {
   const int literalsCoded = job->flags & 4;
   c.minimum = literalsCoded ? 3 : 2;
   c.literalTable = nullptr;
-  c.literalBits = 9;
+  c.literalBits = ExplodeLiteralLookupBits;
   if (literalsCoded) c.literalTable = ReadExplodeTree(256, &c.literalBits);
-  c.lengthBits = 7;
+  c.lengthBits = ExplodeLengthLookupBits;
   c.lengthTable = ReadExplodeTree(64, &c.lengthBits);
-  c.distanceBits = 7;
+  c.distanceBits = ExplodeDistanceLookupBits;
   c.distanceTable = ReadExplodeTree(64, &c.distanceBits);
 
   for (;;) {

@@ -13,6 +13,17 @@ constexpr uint16_t OpEndOfBlock = 15;
 constexpr uint16_t OpLiteral = 16;
 constexpr uint16_t OpInvalid = 99;
 
+// The lookup widths the decoders ask for: codes up to this long take one lookup. The
+// builder may narrow a width to the longest code or widen it to the shortest.
+constexpr int InflateCodeLengthLookupBits = 7;
+constexpr int InflateLiteralLookupBits = 9;
+constexpr int InflateDistanceLookupBits = 6;
+constexpr int InflateFixedLiteralLookupBits = 7;
+constexpr int InflateFixedDistanceLookupBits = 5;
+constexpr int ExplodeLiteralLookupBits = 9;
+constexpr int ExplodeLengthLookupBits = 7;
+constexpr int ExplodeDistanceLookupBits = 7;
+
 // The most slots one table can take, over every set of lengths the builder accepts from the
 // decoder that asks for it (asked lookup width, symbols, longest length, completeness as
 // the decoders call it). Derived by tools/huffman_bound.h, over all such sets, from the

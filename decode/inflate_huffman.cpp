@@ -36,9 +36,9 @@ void InflateFixed() {
   const HuffEntry* litTable;
   const HuffEntry* distTable;
   int litBits, distBits;
-  BuildLiteralTable(lengths, MaxLiteralCodes, 7, &litTable, &litBits);
+  BuildLiteralTable(lengths, MaxLiteralCodes, InflateFixedLiteralLookupBits, &litTable, &litBits);
   for (s = 0; s < DistanceListLength; s++) lengths[s] = 5;
-  BuildDistanceTable(lengths, DistanceListLength, 5, &distTable, &distBits);
+  BuildDistanceTable(lengths, DistanceListLength, InflateFixedDistanceLookupBits, &distTable, &distBits);
   InflateCodes(litTable, distTable, litBits, distBits);
 }
 
@@ -52,7 +52,7 @@ void InflateDynamic() {
 
   ResetHuffArena();
   const HuffEntry* lengthTable;
-  int lengthBits = 7;
+  int lengthBits = InflateCodeLengthLookupBits;
   BuildHuffTable(codeLengthLengths, 19, 19, nullptr, nullptr, 0, &lengthTable, &lengthBits, CompleteOnly,
                  CodesAsSent);
 
@@ -88,10 +88,10 @@ void InflateDynamic() {
   const HuffEntry* litTable;
   const HuffEntry* distTable;
   int litBits, distBits;
-  BuildLiteralTable(lengths, nl, 9, &litTable, &litBits);
+  BuildLiteralTable(lengths, nl, InflateLiteralLookupBits, &litTable, &litBits);
   // Without a single literal/length code there is no end-of-block code either: every pass
   // would decode a match of length 0 from no bits, and the block could never end.
   if (litBits == 0) Unwind(UnwindCorrupt);
-  BuildDistanceTable(lengths + nl, nd, 6, &distTable, &distBits);
+  BuildDistanceTable(lengths + nl, nd, InflateDistanceLookupBits, &distTable, &distBits);
   InflateCodes(litTable, distTable, litBits, distBits);
 }

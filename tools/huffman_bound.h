@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "decode/huffman.h"  // the lookup widths the decoders ask for
+
 namespace huffbound {
 
 // One way our decoders call BuildHuffTable.
@@ -198,16 +200,17 @@ inline Worst FindWorst(const TableKind& kind) {
   return best;
 }
 
-// The tables as our decoders ask for them (decode/inflate_huffman.cpp, decode/explode.cpp).
+// The tables as our decoders ask for them (decode/inflate_huffman.cpp, decode/explode.cpp),
+// at the widths decode/huffman.h names for both.
 // Inflate's lengths come from its code-length code (0 to 15) or three bits (0 to 7), with
 // up to 288 literal/length and 32 distance lengths; Explode's are 1 to 16 for every symbol.
-constexpr TableKind CodeLengthKind = {"inflate code lengths", 19, 7, 7, false, false};
-constexpr TableKind LiteralLengthKind = {"inflate literal/length", 288, 15, 9, false, false};
-constexpr TableKind DistanceKind = {"inflate distance", 32, 15, 6, true, false};
-constexpr TableKind CompleteDistanceKind = {"inflate distance, complete", 32, 15, 6, false, false};
-constexpr TableKind ExplodeLiteralKind = {"explode literal", 256, 16, 9, false, true};
-constexpr TableKind ExplodeLengthKind = {"explode length", 64, 16, 7, false, true};
-constexpr TableKind ExplodeDistanceKind = {"explode distance", 64, 16, 7, false, true};
+constexpr TableKind CodeLengthKind = {"inflate code lengths", 19, 7, InflateCodeLengthLookupBits, false, false};
+constexpr TableKind LiteralLengthKind = {"inflate literal/length", 288, 15, InflateLiteralLookupBits, false, false};
+constexpr TableKind DistanceKind = {"inflate distance", 32, 15, InflateDistanceLookupBits, true, false};
+constexpr TableKind CompleteDistanceKind = {"inflate distance, complete", 32, 15, InflateDistanceLookupBits, false, false};
+constexpr TableKind ExplodeLiteralKind = {"explode literal", 256, 16, ExplodeLiteralLookupBits, false, true};
+constexpr TableKind ExplodeLengthKind = {"explode length", 64, 16, ExplodeLengthLookupBits, false, true};
+constexpr TableKind ExplodeDistanceKind = {"explode distance", 64, 16, ExplodeDistanceLookupBits, false, true};
 
 // The longest code length up to which every incomplete distance set takes at most `room`
 // slots; 0 when not even one-bit sets fit.
@@ -222,8 +225,7 @@ inline int IncompleteDistanceBitsThatFit(long long room) {
   return bits;
 }
 
-// Inflate's fixed codes: 288 literal/length lengths (8, 9, 7, 8) asked at 7 bits, 30
-// distance lengths of 5 asked at 5.
+// Inflate's fixed codes: 288 literal/length lengths (8, 9, 7, 8) and 30 distance lengths of 5.
 inline std::vector<int> FixedLiteralLengths() {
   std::vector<int> l(288, 8);
   for (int s = 144; s < 256; s++) l[(size_t)s] = 9;
@@ -231,7 +233,8 @@ inline std::vector<int> FixedLiteralLengths() {
   return l;
 }
 inline long long FixedCodesSlots() {
-  return ModelSlots(FixedLiteralLengths(), 7, false) + ModelSlots(std::vector<int>(30, 5), 5, true);
+  return ModelSlots(FixedLiteralLengths(), InflateFixedLiteralLookupBits, false) +
+         ModelSlots(std::vector<int>(30, 5), InflateFixedDistanceLookupBits, true);
 }
 
 }  // namespace huffbound
