@@ -6,6 +6,7 @@
 #include "builder/failure.h"
 #include "builder/host_files.h"
 #include "builder/input_file.h"
+#include "extract/records.h"
 
 namespace stub {
 
@@ -35,10 +36,8 @@ std::string DefaultPath() {
 
 int64_t FirstArchiveSignature(const std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i + 4 <= bytes.size(); i++) {
-    if (bytes[i] == 0x50 && bytes[i + 1] == 0x4B &&
-        ((bytes[i + 2] == 3 && bytes[i + 3] == 4) || (bytes[i + 2] == 5 && bytes[i + 3] == 6))) {
-      return (int64_t)i;
-    }
+    uint32_t value = bytes[i] | (uint32_t)bytes[i + 1] << 8 | (uint32_t)bytes[i + 2] << 16 | (uint32_t)bytes[i + 3] << 24;
+    if (SignatureIs(value, SigLocalFlipped) || SignatureIs(value, SigEndFlipped)) return (int64_t)i;
   }
   return -1;
 }

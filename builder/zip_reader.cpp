@@ -13,11 +13,7 @@ namespace zipreader {
 
 namespace {
 
-constexpr uint32_t LocalSignature = SigLocalFlipped ^ SigFlip;
-constexpr uint32_t CentralSignature = SigCentralFlipped ^ SigFlip;
-constexpr uint32_t EndSignature = SigEndFlipped ^ SigFlip;
 // The Zip64 end locator lies right before the end record.
-constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
 constexpr uint64_t Zip64LocatorSize = 20;
 // The end record, its longest comment, and room for a certificate table that a signing tool
 // appends behind it.
@@ -54,7 +50,7 @@ uint64_t FindEnd(const InputFile& file) {
   std::vector<uint8_t> tail = file.ReadAt(start, (size_t)(size - start));
   int64_t fitting = -1;
   for (size_t i = tail.size() - EndRecordSize + 1; i-- > 0;) {
-    if (U32(&tail[i]) != EndSignature) continue;
+    if (!SignatureIs(U32(&tail[i]), SigEndFlipped)) continue;
     EndRecord record = RecordAt<EndRecord>(&tail[i]);
     uint64_t end = i + EndRecordSize + record.commentLength;
     if (end == tail.size()) return start + i;
@@ -76,7 +72,7 @@ Archive Read(const InputFile& file) {
   archive.comment = file.ReadAt(archive.endOffset + EndRecordSize, end.commentLength);
   archive.multiDisk = end.diskNumber != 0 || end.centralDisk != 0 || end.entriesHere != count;
   if (archive.endOffset >= Zip64LocatorSize &&
-      U32(file.ReadAt(archive.endOffset - Zip64LocatorSize, SignatureSize).data()) == Zip64LocatorSignature) {
+      SignatureIs(U32(file.ReadAt(archive.endOffset - Zip64LocatorSize, SignatureSize).data()), SigZip64LocatorFlipped)) {
     archive.zip64 = true;
   }
   if (count == 0xFFFF || centralSize == 0xFFFFFFFFu || centralStated == 0xFFFFFFFFu) archive.zip64 = true;
@@ -87,7 +83,7 @@ Archive Read(const InputFile& file) {
   archive.centralOffset = archive.endOffset - centralSize;
   archive.shift = (int64_t)archive.centralOffset - (int64_t)centralStated;
   if (centralStated + (uint64_t)centralSize <= archive.endOffset &&
-      U32(file.ReadAt(centralStated, SignatureSize).data()) == CentralSignature) {
+      SignatureIs(U32(file.ReadAt(centralStated, SignatureSize).data()), SigCentralFlipped)) {
     archive.centralOffset = centralStated;
     archive.shift = 0;
   }
@@ -95,7 +91,7 @@ Archive Read(const InputFile& file) {
   size_t at = 0;
   archive.firstLocal = archive.centralOffset;
   for (uint32_t n = 0; n < count; n++) {
-    if (at + CentralEntrySize > central.size() || U32(&central[at]) != CentralSignature) {
+    if (at + CentralEntrySize > central.size() || !SignatureIs(U32(&central[at]), SigCentralFlipped)) {
       throw Failure(file.Path(), "the central directory is damaged at entry " + std::to_string(n + 1));
     }
     CentralEntry c = RecordAt<CentralEntry>(&central[at]);
@@ -176,7 +172,7 @@ Local ReadLocal(const InputFile& file, const Entry& entry) {
     throw Failure(shown, "the local header lies beyond the end of the file");
   }
   LocalHeader header = RecordAt<LocalHeader>(file.ReadAt(entry.localOffset, LocalHeaderSize).data());
-  if (header.signature != LocalSignature) throw Failure(shown, "no local header where the central directory says");
+  if (!SignatureIs(header.signature, SigLocalFlipped)) throw Failure(shown, "no local header where the central directory says");
   Local local;
   local.flags = header.flags;
   local.nameLength = header.nameLength;

@@ -69,7 +69,7 @@ std::vector<uint8_t> LocalRecord(const Entry& entry) {
 std::vector<uint8_t> DescriptorRecord(const Entry& entry) {
   std::vector<uint8_t> out;
   if (entry.descriptor == 0) return out;
-  if (entry.descriptor == DescriptorSize) Put32(out, SigDescriptorFlipped ^ SigFlip);
+  if (entry.descriptor == DescriptorSize) Put32(out, StoredSignature(SigDescriptorFlipped));
   // The fields in the local header's order.
   Put32(out, entry.crc);
   Put32(out, (uint32_t)entry.data.size());

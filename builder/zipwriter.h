@@ -32,12 +32,12 @@ struct Entry {
   int64_t centralOffsetOverride = -1;   // local header offset written into the central record
   int64_t centralCompressedOverride = -1, centralUncompressedOverride = -1;
   int64_t localCompressedOverride = -1, localUncompressedOverride = -1;
-  uint32_t localSignature = SigLocalFlipped ^ SigFlip;
-  uint32_t centralSignature = SigCentralFlipped ^ SigFlip;
+  uint32_t localSignature = StoredSignature(SigLocalFlipped);
+  uint32_t centralSignature = StoredSignature(SigCentralFlipped);
 };
 
 struct Options {
-  uint32_t endSignature = SigEndFlipped ^ SigFlip;
+  uint32_t endSignature = StoredSignature(SigEndFlipped);
   bool omitEnd = false;                    // no end of central directory record
   std::vector<uint8_t> betweenEntries;     // bytes written between local entries (e.g. a stray record)
   std::vector<uint8_t> beforeCentral;      // bytes written after the last local entry, before the central directory

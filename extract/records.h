@@ -13,6 +13,7 @@ constexpr uint32_t SigEndFlipped = 0x06054B51;      // end of central directory
 // A data descriptor's optional signature; the walk finds a descriptor by its sizes, only
 // the builder writes it.
 constexpr uint32_t SigDescriptorFlipped = 0x08074B51;
+constexpr uint32_t SigZip64LocatorFlipped = 0x07064B51;  // Zip64 end locator, read by mksfx only
 constexpr int KindCentral = 1;
 constexpr int KindLocal = 3;
 constexpr int KindEnd = 5;
@@ -24,6 +25,15 @@ inline int SignatureIs(uint32_t signature, uint32_t flipped) {
   uint32_t value = signature ^ SigFlip;
   __asm__("" : "+r"(value));
   return value == flipped;
+}
+
+// The signature as the file stores it, for a program that writes records (mksfx, tests).
+// Flipped back at run time, behind the same barrier, so that no program of ours holds the
+// plain value: mksfx.exe would otherwise look like an archive to a tool that scans it.
+inline uint32_t StoredSignature(uint32_t flipped) {
+  uint32_t value = flipped;
+  __asm__("" : "+r"(value));
+  return value ^ SigFlip;
 }
 
 #pragma pack(push, 1)

@@ -14,6 +14,8 @@
   not move would point into the old place once ASLR has moved the image.
 
     check_stub.py STUB TWIN
+    check_stub.py --no-signature PROGRAM...   only the first rule, for mksfx, which must not
+                                              look like an archive to the tools that scan it
 """
 import re
 import struct
@@ -60,11 +62,15 @@ def fail(message):
     sys.exit('check_stub: ' + message)
 
 
-def main(path, twin):
-    data = open(path, 'rb').read()
+def check_no_signature(path, data):
     for signature in (b'PK\x03\x04', b'PK\x05\x06'):
         if signature in data:
             fail('%s holds the ZIP signature %s at %d' % (path, signature.hex(), data.index(signature)))
+
+
+def main(path, twin):
+    data = open(path, 'rb').read()
+    check_no_signature(path, data)
 
     pe = struct.unpack_from('<I', data, 0x3C)[0]
     major, minor = struct.unpack_from('<HH', data, pe + 24 + 48)
@@ -210,6 +216,10 @@ def check_instructions(path, relocations):
 
 
 if __name__ == '__main__':
+    if len(sys.argv) >= 3 and sys.argv[1] == '--no-signature':
+        for program in sys.argv[2:]:
+            check_no_signature(program, open(program, 'rb').read())
+        sys.exit(0)
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     main(sys.argv[1], sys.argv[2])
