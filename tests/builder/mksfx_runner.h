@@ -23,6 +23,15 @@ std::string RealStub();
 // The native runner, or "" when it was not built.
 std::string Sfxrun();
 
+// Runs `program` under Wine through scripts/wine-run.sh and the Wine driver, as a user who
+// extracts into D:\Ziel, drive D: being folder/root/d. Packer and Wine both run in UTC+1
+// (TZ=CET-1); `environment` goes in front as well; the runner's own messages go to
+// folder/wine.err.
+foreign::Result ExtractUnderWine(const scratch::Folder& folder, const std::string& program,
+                                 const std::string& environment = "");
+// What the Wine driver prints of that run when every entry was extracted.
+extern const char* const ExtractedUnderWine;
+
 struct File {
   std::string path;               // relative; folders end in '/'
   std::vector<uint8_t> content;

@@ -46,25 +46,14 @@ TEST(BigTreeWine, StubUnderWineExtractsByteForByte) {
   EXPECT_NE(test.output.find("No errors: all "), std::string::npos) << test.output.substr(test.output.size() - 500);
 
   // Drive D: is folder/root/d for the run; Wine keeps the names in UTF-8 on the host.
-  std::string root = folder / "root";
-  fs::create_directories(root);
-  scratch::WriteFile(folder / "big.scn", "dest set \"D:\\Ziel\"\ndest extract\n");
   start = std::chrono::steady_clock::now();
-  foreign::Result run = foreign::Run("{ KORVALIN_SFXDRIVE=" + Quote(SFXDRIVE_PATH) +
-                                     " KORVALIN_WINE_TIMEOUT=600 TZ=CET-1 bash " + Quote(WINE_RUN_PATH) +
-                                     " --scenario " + Quote(folder / "big.scn") + " --root " + Quote(root) + " " +
-                                     Quote(out) + " 2>" + Quote(folder / "wine.err") + "; }");
+  foreign::Result run = mksfxtest::ExtractUnderWine(folder, out, "KORVALIN_WINE_TIMEOUT=600");
   double wineSeconds = SecondsSince(start);
   std::printf("the stub under Wine extracted them in %.1f s\n", wineSeconds);
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output,
-            "dialog destination edit=\"C:\\Temp\\paket\"\n"
-            "user set \"D:\\Ziel\"\n"
-            "user extract\n"
-            "dialog progress\n"
-            "exit 0\n");
+  EXPECT_EQ(run.output, mksfxtest::ExtractedUnderWine);
 
-  std::string target = root + "/d/Ziel";
+  std::string target = folder / "root/d/Ziel";
   size_t found = 0;
   for (const auto& entry : fs::recursive_directory_iterator(target)) {
     if (entry.is_regular_file()) found++;

@@ -141,21 +141,10 @@ TEST_F(WindowsBuilder, ListsAndTestsAsTheLinuxBuilderDoes) {
 TEST_F(WindowsBuilder, StubExtractsItsFileUnderWine) {
   foreign::Result pack = Windows("baum -o paket.exe", "TZ=CET-1");
   ASSERT_EQ(pack.status, 0) << pack.output;
-  std::string root = folder_ / "root";
-  fs::create_directories(root);
-  scratch::WriteFile(folder_ / "auspacken.scn", "dest set \"D:\\Ziel\"\ndest extract\n");
-  foreign::Result run = foreign::Run("{ KORVALIN_SFXDRIVE=" + Quote(SFXDRIVE_PATH) + " TZ=CET-1 bash " +
-                                     Quote(WINE_RUN_PATH) + " --scenario " + Quote(folder_ / "auspacken.scn") +
-                                     " --root " + Quote(root) + " " + Quote(folder_ / "paket.exe") + " 2>" +
-                                     Quote(folder_ / "wine.err") + "; }");
+  foreign::Result run = mksfxtest::ExtractUnderWine(folder_, folder_ / "paket.exe");
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output,
-            "dialog destination edit=\"C:\\Temp\\paket\"\n"
-            "user set \"D:\\Ziel\"\n"
-            "user extract\n"
-            "dialog progress\n"
-            "exit 0\n");
-  std::string target = root + "/d/Ziel";
+  EXPECT_EQ(run.output, mksfxtest::ExtractedUnderWine);
+  std::string target = folder_ / "root/d/Ziel";
   for (const mksfxtest::File& file : files_) {
     SCOPED_TRACE(file.path);
     std::string original = folder_ / ("baum/" + file.path), extracted = target + "/" + file.path;
