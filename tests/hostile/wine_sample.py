@@ -17,18 +17,15 @@ under Wine, and:
 Exit status 77 tells CTest that there is no stub to play.
 """
 import argparse
-import difflib
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'scenarios'))
-import check  # noqa: E402  (the scenario checker's listing of a drive)
+import check  # noqa: E402  (the scenario checker's runs and listing of a drive)
 
 MAX_BOXES = 400
 UNANSWERED = re.compile(r'^error: a message box "(.*)" waits for an answer, but no actions are left$')
@@ -39,18 +36,8 @@ def scenario_text(answers):
     return ''.join(l + '\n' for l in lines + ['box ' + a for a in answers])
 
 
-def fresh_root(work, name):
-    root = os.path.join(work, name)
-    shutil.rmtree(root, ignore_errors=True)
-    for letter in 'cd':
-        os.makedirs(os.path.join(root, letter))
-    return root
-
-
 def play(command, scenario, root, program):
-    env = dict(os.environ, TZ='CET-1')
-    result = subprocess.run(command + ['--scenario', scenario, '--root', root, program],
-                            capture_output=True, text=True, env=env, timeout=900)
+    result = check.play(command, scenario, root, program, 900)
     return result.returncode, result.stdout.splitlines(), result.stderr
 
 
@@ -79,12 +66,10 @@ def main():
     parser.add_argument('what', nargs='+')
     args = parser.parse_args()
 
-    stub = os.path.join(args.win32, 'sfxstub.exe')
-    if not os.path.exists(stub):
-        print('no stub at ' + stub)
+    stub = check.stub_in(args.win32)
+    if not stub:
         return 77
-    work = tempfile.mkdtemp(prefix='korvalin-wine-sample-')
-    try:
+    with check.work_folder('korvalin-wine-sample-', args.keep) as work:
         program = os.path.join(work, 'program.exe')
         maker = [os.path.join(args.bin, 'hostile_program'), args.kind]
         if args.kind == 'case':
@@ -98,8 +83,8 @@ def main():
         while True:
             with open(scenario, 'w', encoding='utf-8') as f:
                 f.write(scenario_text(answers))
-            native_root = fresh_root(work, 'native')
-            status, native, err = play([os.path.join(args.bin, 'sfxrun')], scenario, native_root, program)
+            native_root = check.fresh_root(work, 'native')
+            status, native, err = play(check.runner_command('native', args.bin), scenario, native_root, program)
             m = UNANSWERED.match(native[-1]) if native else None
             if status != 2 or not m:
                 break
@@ -112,8 +97,8 @@ def main():
             print('the native run did not play (status %d):\n%s\n%s' % (status, '\n'.join(native), err[-3000:]))
             return 1
 
-        wine_root = fresh_root(work, 'wine')
-        status, wine, err = play(['bash', os.path.join(ROOT, 'scripts', 'wine-run.sh')], scenario, wine_root, program)
+        wine_root = check.fresh_root(work, 'wine')
+        status, wine, err = play(check.runner_command('wine', args.bin), scenario, wine_root, program)
         if status == 77:
             print('skipped: Wine runner unavailable')
             return 77
@@ -121,8 +106,7 @@ def main():
         if status != 0 or wine != native:
             failed = True
             print('transcripts differ (Wine runner status %d):' % status)
-            for line in difflib.unified_diff(native, wine, 'native', 'wine', lineterm=''):
-                print(line)
+            check.print_diff(native, wine, 'native', 'wine')
             if err:
                 print('stderr:\n' + err[-3000:])
         left = outside(wine_root)
@@ -134,16 +118,10 @@ def main():
         if native_tree != wine_tree:
             failed = True
             print('drive D: differs:')
-            for line in difflib.unified_diff(native_tree, wine_tree, 'native', 'wine', lineterm=''):
-                print(line)
+            check.print_diff(native_tree, wine_tree, 'native', 'wine')
         if not failed:
             print('%d lines, %d answers, same under Wine' % (len(native), len(answers)))
         return 1 if failed else 0
-    finally:
-        if args.keep:
-            print('kept ' + work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == '__main__':

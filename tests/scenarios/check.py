@@ -15,6 +15,8 @@ control has the keyboard focus and which is the default button (see NAME.wine.ex
 Exit status 77 tells CTest that the runner does not play this scenario.
 """
 import argparse
+import contextlib
+import difflib
 import os
 import re
 import shutil
@@ -73,6 +75,55 @@ def listing(drive_root):
     return sorted(lines)
 
 
+def stub_in(win32):
+    """The real stub of the Win32 build, or None (after saying so) when it was not built."""
+    stub = os.path.join(win32, 'sfxstub.exe')
+    if os.path.exists(stub):
+        return stub
+    print('no stub at ' + stub)
+    return None
+
+
+@contextlib.contextmanager
+def work_folder(prefix, keep):
+    """A fresh temporary folder, removed afterwards unless kept."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        yield work
+    finally:
+        if keep:
+            print('kept ' + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def fresh_root(work, name):
+    """work/NAME with empty drives C: and D: below it, as the runners take --root."""
+    root = os.path.join(work, name)
+    shutil.rmtree(root, ignore_errors=True)
+    for letter in 'cd':
+        os.makedirs(os.path.join(root, letter))
+    return root
+
+
+def runner_command(runner, bin_dir):
+    if runner == 'native':
+        return [os.path.join(bin_dir, 'sfxrun')]
+    return ['bash', os.path.join(ROOT, 'scripts', 'wine-run.sh')]
+
+
+def play(command, scenario, root, program, timeout, env=None):
+    """One run of a runner; the stand-in's zone and Wine's TZ are both UTC+1."""
+    env = dict(env or os.environ, TZ='CET-1')
+    return subprocess.run(command + ['--scenario', scenario, '--root', root, program],
+                          capture_output=True, text=True, env=env, timeout=timeout)
+
+
+def print_diff(a, b, name_a, name_b):
+    for line in difflib.unified_diff(a, b, name_a, name_b, lineterm=''):
+        print(line)
+
+
 def for_runner(scenario, name, runner, suffix):
     # NAME.wine.expected overrides NAME.expected for the Wine runner, and so on.
     folder = os.path.dirname(scenario)
@@ -92,30 +143,21 @@ def main():
 
     name = os.path.splitext(os.path.basename(args.scenario))[0]
     fixture = header(args.scenario, 'archive')
-    stub = os.path.join(args.win32, 'sfxstub.exe')
-    if not os.path.exists(stub):
-        print('no stub at ' + stub)
+    stub = stub_in(args.win32)
+    if not stub:
         return 77
-    work = tempfile.mkdtemp(prefix='korvalin-scn-')
-    try:
+    with work_folder('korvalin-scn-', args.keep) as work:
         program = os.path.join(work, 'program.exe')
         command = [os.path.join(args.bin, 'mkfixture'), fixture, stub, program]
         setuprec = os.path.join(args.win32, 'setuprec.exe')
         if os.path.exists(setuprec):
             command.append(setuprec)
         subprocess.run(command, check=True)
-        root = os.path.join(work, 'root')
-        for letter in 'cd':
-            os.makedirs(os.path.join(root, letter), exist_ok=True)
-        if args.runner == 'native':
-            run = [os.path.join(args.bin, 'sfxrun')]
-        else:
-            run = ['bash', os.path.join(ROOT, 'scripts', 'wine-run.sh')]
-        env = dict(os.environ, TZ='CET-1')
+        root = fresh_root(work, 'root')
+        env = dict(os.environ)
         if header(args.scenario, 'focus') == 'yes':
             env['SFXDRIVE_REPORT_FOCUS'] = '1'
-        result = subprocess.run(run + ['--scenario', args.scenario, '--root', root, program],
-                                capture_output=True, text=True, env=env, timeout=600)
+        result = play(runner_command(args.runner, args.bin), args.scenario, root, program, 600, env)
         if result.returncode == 77:
             print('skipped: ' + result.stdout.strip())
             return 77
@@ -126,9 +168,7 @@ def main():
         if got != expected or result.returncode != 0:
             failed = True
             print('transcript differs (runner status %d):' % result.returncode)
-            import difflib
-            for line in difflib.unified_diff(expected, got, 'expected', args.runner, lineterm=''):
-                print(line)
+            print_diff(expected, got, 'expected', args.runner)
             if result.stderr:
                 print('stderr:\n' + result.stderr[-3000:])
         tree_file = for_runner(args.scenario, name, args.runner, '.tree')
@@ -146,15 +186,8 @@ def main():
             if want != have:
                 failed = True
                 print('destination differs:')
-                import difflib
-                for line in difflib.unified_diff(want, have, 'expected', args.runner, lineterm=''):
-                    print(line)
+                print_diff(want, have, 'expected', args.runner)
         return 1 if failed else 0
-    finally:
-        if args.keep:
-            print('kept ' + work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == '__main__':
