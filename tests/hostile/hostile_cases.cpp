@@ -280,27 +280,18 @@ std::vector<Case> Cases() {
                },
                {Ok()}, {damaged, "exit 1"}, {good}});
 
-  c.push_back({"thousands of empty fixed blocks", [] {
-                 Entry e;
-                 e.name = "leer.txt";
-                 e.method = 8;
-                 e.crc = zipwriter::Crc32(text.data(), text.size());
-                 e.uncompressedSize = (uint32_t)text.size();
-                 e.data = EmptyBlocksThen(20000, false, text);
-                 return Program({e});
-               },
-               {}, {"exit 0"}, {FileLine("leer.txt", text)}});
-
-  c.push_back({"thousands of empty stored blocks", [] {
-                 Entry e;
-                 e.name = "leer.txt";
-                 e.method = 8;
-                 e.crc = zipwriter::Crc32(text.data(), text.size());
-                 e.uncompressedSize = (uint32_t)text.size();
-                 e.data = EmptyBlocksThen(20000, true, text);
-                 return Program({e});
-               },
-               {}, {"exit 0"}, {FileLine("leer.txt", text)}});
+  for (bool stored : {false, true}) {
+    c.push_back({stored ? "thousands of empty stored blocks" : "thousands of empty fixed blocks", [stored] {
+                   Entry e;
+                   e.name = "leer.txt";
+                   e.method = 8;
+                   e.crc = zipwriter::Crc32(text.data(), text.size());
+                   e.uncompressedSize = (uint32_t)text.size();
+                   e.data = EmptyBlocksThen(20000, stored, text);
+                   return Program({e});
+                 },
+                 {}, {"exit 0"}, {FileLine("leer.txt", text)}});
+  }
 
   // A local compressed size that wraps the survey's record offset 16 bytes into the
   // header's own name, where a second archive waits that no other reader would show.
