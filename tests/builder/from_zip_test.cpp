@@ -22,12 +22,24 @@ const std::string Fixtures = KORVALIN_FIXTURES;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// mksfx -q --from-zip `in` behind the stand-in stub, into folder/paket.exe.
+foreign::Result Wrap(const scratch::Folder& folder, const std::string& in, const std::string& environment = "") {
+  return Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(in) + " -o " +
+                   Quote(folder / "paket.exe"),
+               environment);
+}
+
+// folder/in.zip as Python's zipfile writes it: `script` gets the path as sys.argv[1].
+int PythonZip(const scratch::Folder& folder, const std::string& script) {
+  return foreign::Run("python3 -c " + Quote(script) + " " + Quote(folder / "in.zip")).status;
+}
+
 class WrapsForeignArchive : public testing::TestWithParam<const char*> {};
 
 TEST_P(WrapsForeignArchive, KeepsEveryEntryAndPassesEveryReader) {
   scratch::Folder folder;
   std::string in = Fixtures + GetParam(), out = folder / "paket.exe";
-  foreign::Result run = Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(in) + " -o " + Quote(out));
+  foreign::Result run = Wrap(folder, in);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(foreign::Complaints(out), "");
   foreign::Result before = foreign::PythonListing(in), after = foreign::PythonListing(out);
@@ -64,14 +76,13 @@ TEST(FromZip, WrapsWhatInfoZipMakes) {
   mksfxtest::MakeTree(folder / "src", files);
   ASSERT_EQ(foreign::Run("cd " + Quote(folder / "src") + " && zip -q -r -9 ../in.zip .").status, 0);
   std::string out = folder / "paket.exe";
-  ASSERT_EQ(Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") + " -o " + Quote(out)).status, 0);
+  ASSERT_EQ(Wrap(folder, folder / "in.zip").status, 0);
   EXPECT_EQ(foreign::Complaints(out), "");
   // zip writes no entry for the top folder itself; everything else is the tree.
   EXPECT_EQ(mksfxtest::CrcAndSize(foreign::PythonListing(out).output), mksfxtest::CrcAndSizeLines(files));
   EXPECT_EQ(Mksfx("--test " + Quote(out)).status, 0);
   // SOURCE_DATE_EPOCH clamps the times taken over from the archive as well.
-  ASSERT_EQ(Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") + " -o " + Quote(out),
-                  "SOURCE_DATE_EPOCH=1000000000")
+  ASSERT_EQ(Wrap(folder, folder / "in.zip", "SOURCE_DATE_EPOCH=1000000000")
                 .status,
             0);
   foreign::Result list = Mksfx("--list " + Quote(out));
@@ -83,15 +94,13 @@ TEST(FromZip, WrapsWhatInfoZipMakes) {
 TEST(FromZip, Utf8NamesBecomeCodePage850) {
   scratch::Folder folder;
   // zipfile flags every name that is not ASCII as UTF-8.
-  ASSERT_EQ(foreign::Run("python3 -c " + Quote("import zipfile, sys\n"
-                                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                                "    z.writestr('Größe/Übung.txt', 'ä' * 1000)\n"
-                                                "    z.writestr('plain.txt', 'plain')\n") +
-                         " " + Quote(folder / "in.zip"))
-                .status,
+  ASSERT_EQ(PythonZip(folder, "import zipfile, sys\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "    z.writestr('Größe/Übung.txt', 'ä' * 1000)\n"
+                              "    z.writestr('plain.txt', 'plain')\n"),
             0);
   std::string out = folder / "paket.exe";
-  ASSERT_EQ(Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") + " -o " + Quote(out)).status, 0);
+  ASSERT_EQ(Wrap(folder, folder / "in.zip").status, 0);
   std::string listing = foreign::PythonListing(out).output;
   EXPECT_TRUE(Contains(listing, "Größe/Übung.txt 8 0 ")) << listing;  // read as code page 850, no UTF-8 flag
   std::vector<uint8_t> file = scratch::ReadFile(out);
@@ -227,8 +236,7 @@ TEST(FromZip, CopiesOnlyEachEntrysOwnData) {
   stored.data.insert(stored.data.end(), junk.begin(), junk.end());
   scratch::WriteFile(folder / "in.zip", zipwriter::Write({}, {deflated, stored}));
   std::string out = folder / "paket.exe";
-  foreign::Result run = Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") +
-                              " -o " + Quote(out));
+  foreign::Result run = Wrap(folder, folder / "in.zip");
   ASSERT_EQ(run.status, 0) << run.output;
   foreign::Result test = Mksfx("--test " + Quote(out));
   EXPECT_EQ(test.status, 0) << test.output;
@@ -242,19 +250,17 @@ TEST(FromZip, CopiesOnlyEachEntrysOwnData) {
 TEST(FromZip, UnixModesGiveReadOnlyAndFolder) {
   scratch::Folder folder;
   // zipfile on Unix leaves the DOS bits empty and writes only the Unix mode.
-  ASSERT_EQ(foreign::Run("python3 -c " + Quote("import zipfile, sys\n"
-                                                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                                "    i = zipfile.ZipInfo('fest.txt'); i.external_attr = 0o100444 << 16\n"
-                                                "    z.writestr(i, 'fest')\n"
-                                                "    i = zipfile.ZipInfo('frei.txt'); i.external_attr = 0o100644 << 16\n"
-                                                "    z.writestr(i, 'frei')\n"
-                                                "    i = zipfile.ZipInfo('leer/'); i.external_attr = 0o40755 << 16\n"
-                                                "    z.writestr(i, '')\n") +
-                         " " + Quote(folder / "in.zip"))
-                .status,
+  ASSERT_EQ(PythonZip(folder, "import zipfile, sys\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                              "    i = zipfile.ZipInfo('fest.txt'); i.external_attr = 0o100444 << 16\n"
+                              "    z.writestr(i, 'fest')\n"
+                              "    i = zipfile.ZipInfo('frei.txt'); i.external_attr = 0o100644 << 16\n"
+                              "    z.writestr(i, 'frei')\n"
+                              "    i = zipfile.ZipInfo('leer/'); i.external_attr = 0o40755 << 16\n"
+                              "    z.writestr(i, '')\n"),
             0);
   std::string out = folder / "paket.exe";
-  ASSERT_EQ(Mksfx("-q --stub " + Quote(mksfxtest::FakeStub(folder)) + " --from-zip " + Quote(folder / "in.zip") + " -o " + Quote(out)).status, 0);
+  ASSERT_EQ(Wrap(folder, folder / "in.zip").status, 0);
   foreign::Result list = Mksfx("--list " + Quote(out));
   EXPECT_TRUE(Contains(list.output, "  -R---  fest.txt\n")) << list.output;
   EXPECT_TRUE(Contains(list.output, "  -----  frei.txt\n")) << list.output;
