@@ -103,10 +103,8 @@ bool IsReplaceQuestion(const std::string& text) {
 }  // namespace
 
 int FuzzDifferential(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> program = Image();
-  program.insert(program.end(), data, data + size);
-  RunEnded ended = RunProgram(program);
-  CheckRunEnded(ended);
+  std::vector<uint8_t> program;
+  RunEnded ended = RunAndCheck(data, size, program);
   // Whether an entry failed, and how often the replace question came, before anything
   // below calls the stand-in again.
   bool failed = false;

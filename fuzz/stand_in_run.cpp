@@ -122,4 +122,12 @@ void CheckRunEnded(const RunEnded& ended) {
   }
 }
 
+RunEnded RunAndCheck(const uint8_t* data, size_t size, std::vector<uint8_t>& program) {
+  program = Image();
+  program.insert(program.end(), data, data + size);
+  RunEnded ended = RunProgram(program);
+  CheckRunEnded(ended);
+  return ended;
+}
+
 }  // namespace fuzz

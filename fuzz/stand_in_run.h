@@ -27,6 +27,10 @@ RunEnded RunProgram(const std::vector<uint8_t>& program);
 // the extractor has; with KORVALIN_FUZZ_TRACE set, the transcript and the files on stderr.
 void CheckRunEnded(const RunEnded& ended);
 
+// What every whole-run target does first: the input behind the image (into `program`) run
+// from C:\paket.exe, and the checks of CheckRunEnded on how it ended.
+RunEnded RunAndCheck(const uint8_t* data, size_t size, std::vector<uint8_t>& program);
+
 // CRC-32 and size of a host file.
 uint32_t FileCrc(const std::filesystem::path& file, uint64_t& size);
 

@@ -43,10 +43,8 @@ void CheckTree(const Sandbox& box, const Declared& declared) {
 }  // namespace
 
 int FuzzWholeRun(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> program = Image();
-  program.insert(program.end(), data, data + size);
-  RunEnded ended = RunProgram(program);
-  CheckRunEnded(ended);
+  std::vector<uint8_t> program;
+  RunAndCheck(data, size, program);
 
   Declared declared = ScanDeclared(data, size);
   CheckTree(ProcessSandbox(), declared);
