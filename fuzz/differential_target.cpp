@@ -33,7 +33,6 @@
 //   - Volume labels are listed but make nothing, as the extractor skips them.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -43,41 +42,13 @@
 #include "extract/state.h"
 #include "extract/texts.h"
 #include "fuzz/invariant.h"
-#include "fuzz/sandbox.h"
 #include "fuzz/stand_in_run.h"
 #include "fuzz/targets.h"
 #include "fuzz/zip_reader.h"
 #include "platform/host.h"
 
-namespace fs = std::filesystem;
-
 namespace fuzz {
 namespace {
-
-struct Found {
-  bool folder;
-  uint64_t size;
-  uint32_t crc;
-};
-
-// What the run left below the destination, by host path relative to it ("a/b.txt"),
-// after checking that it left nothing anywhere else.
-std::map<std::string, Found> Tree() {
-  const Sandbox& box = ProcessSandbox();
-  const std::string destination = DestinationFolder();
-  std::map<std::string, Found> tree;
-  for (auto it = fs::recursive_directory_iterator(box.root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string path = it->path().string();
-    if (path == box.c || path == box.d || path == box.c + "/paket.exe" || path == destination) continue;
-    FUZZ_REQUIRE(path.compare(0, destination.size() + 1, destination + "/") == 0,
-                 "written outside the destination: " + path);
-    FUZZ_REQUIRE(!it->is_symlink(), "a link in the destination: " + path);
-    Found found{it->is_directory(), 0, 0};
-    if (!found.folder) found.crc = FileCrc(it->path(), found.size);
-    tree[path.substr(destination.size() + 1)] = found;
-  }
-  return tree;
-}
 
 // The host path below the destination that the extractor gives a stored name.
 std::string PathOf(const std::string& name) {
@@ -116,7 +87,7 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
       failed = true;
     }
   }
-  const std::map<std::string, Found> tree = Tree();
+  const std::map<std::string, Found> tree = LeftInDestination();
 
   Listing listing = ReadZipListing(program.data(), program.size());
   static const bool trace = std::getenv("KORVALIN_FUZZ_TRACE") != nullptr;

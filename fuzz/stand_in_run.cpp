@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -44,6 +45,13 @@ bool KnownText(const std::string& text) {
   return text.compare(0, head.size(), head) == 0 && text.find(tail) != std::string::npos;
 }
 
+uint32_t FileCrc(const fs::path& file, uint64_t& size) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+  size = bytes.size();
+  return (uint32_t)crc32(0, (const Bytef*)bytes.data(), (uInt)bytes.size());
+}
+
 }  // namespace
 
 const std::vector<uint8_t>& Image() {
@@ -57,14 +65,24 @@ const std::vector<uint8_t>& Image() {
   return image;
 }
 
-uint32_t FileCrc(const fs::path& file, uint64_t& size) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
-  size = bytes.size();
-  return (uint32_t)crc32(0, (const Bytef*)bytes.data(), (uInt)bytes.size());
-}
-
 std::string DestinationFolder() { return ProcessSandbox().d + "/Ziel"; }
+
+std::map<std::string, Found> LeftInDestination() {
+  const Sandbox& box = ProcessSandbox();
+  const std::string destination = DestinationFolder();
+  std::map<std::string, Found> tree;
+  for (auto it = fs::recursive_directory_iterator(box.root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string path = it->path().string();
+    if (path == box.c || path == box.d || path == box.c + "/paket.exe" || path == destination) continue;
+    FUZZ_REQUIRE(path.compare(0, destination.size() + 1, destination + "/") == 0,
+                 "written outside the destination: " + path);
+    FUZZ_REQUIRE(!it->is_symlink(), "a link in the destination: " + path);
+    Found found{it->is_directory(), 0, 0};
+    if (!found.folder) found.crc = FileCrc(it->path(), found.size);
+    tree[path.substr(destination.size() + 1)] = found;
+  }
+  return tree;
+}
 
 RunEnded RunProgram(const std::vector<uint8_t>& program) {
   const Sandbox& box = ProcessSandbox();

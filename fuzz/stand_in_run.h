@@ -4,7 +4,7 @@
 // is tried), free space for 64 MB. Then the checks every such run must pass.
 #pragma once
 #include <cstdint>
-#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,10 +31,17 @@ void CheckRunEnded(const RunEnded& ended);
 // from C:\paket.exe, and the checks of CheckRunEnded on how it ended.
 RunEnded RunAndCheck(const uint8_t* data, size_t size, std::vector<uint8_t>& program);
 
-// CRC-32 and size of a host file.
-uint32_t FileCrc(const std::filesystem::path& file, uint64_t& size);
-
 // The destination's host folder (D:\Ziel).
 std::string DestinationFolder();
+
+// A folder or a file that a run left below the destination.
+struct Found {
+  bool folder;
+  uint64_t size;  // files: size and CRC-32
+  uint32_t crc;
+};
+// What the run left below the destination, by host path relative to it ("a/b.txt"),
+// after checking that it left nothing anywhere else and no link.
+std::map<std::string, Found> LeftInDestination();
 
 }  // namespace fuzz

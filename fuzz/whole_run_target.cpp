@@ -3,39 +3,27 @@
 // to the stop question, so every entry is tried), and then the run's traces checked:
 // nothing outside the destination, no file that is not a complete, verified entry, every
 // handle and block given back, work within what the input declares.
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz/archive_scan.h"
 #include "fuzz/invariant.h"
-#include "fuzz/sandbox.h"
 #include "fuzz/stand_in_run.h"
 #include "fuzz/targets.h"
 #include "platform/host.h"
 
-namespace fs = std::filesystem;
-
 namespace fuzz {
 namespace {
 
-void CheckTree(const Sandbox& box, const Declared& declared) {
-  const std::string destination = box.d + "/Ziel";
+void CheckTree(const Declared& declared) {
   uint64_t total = 0;
-  for (auto it = fs::recursive_directory_iterator(box.root); it != fs::recursive_directory_iterator();
-       ++it) {
-    const std::string path = it->path().string();
-    if (path == box.c || path == box.d || path == box.c + "/paket.exe") continue;
-    FUZZ_REQUIRE(path == destination || path.compare(0, destination.size() + 1, destination + "/") == 0,
-                 "written outside the destination: " + path);
-    FUZZ_REQUIRE(!it->is_symlink(), "a link in the destination: " + path);
-    if (!it->is_regular_file()) continue;
-    uint64_t size = 0;
-    uint32_t crc = FileCrc(it->path(), size);
+  for (const auto& [path, found] : LeftInDestination()) {
+    if (found.folder) continue;
     // A file that stays is complete and verified: its size and CRC are a central record's.
-    FUZZ_REQUIRE(size < 0x80000000u && declared.writable.count({(uint32_t)size, crc}),
-                 "a file no entry vouches for: " + path + " (" + std::to_string(size) + " bytes)");
-    total += size;
+    FUZZ_REQUIRE(found.size < 0x80000000u && declared.writable.count({(uint32_t)found.size, found.crc}),
+                 "a file no entry vouches for: " + DestinationFolder() + "/" + path + " (" +
+                     std::to_string(found.size) + " bytes)");
+    total += found.size;
   }
   FUZZ_REQUIRE(total <= declared.declaredOutput, "more output than the central records declare");
 }
@@ -47,7 +35,7 @@ int FuzzWholeRun(const uint8_t* data, size_t size) {
   RunAndCheck(data, size, program);
 
   Declared declared = ScanDeclared(data, size);
-  CheckTree(ProcessSandbox(), declared);
+  CheckTree(declared);
 
   // Work: every write is a whole flush of at most 32 KB of declared output or an entry's
   // last one; every read moves on through the file, a scan stops at a "PK" and an entry's
