@@ -30,23 +30,29 @@ std::string RealStub() { return access(STUB_PATH, R_OK) == 0 ? STUB_PATH : ""; }
 
 std::string Sfxrun() { return access(SFXRUN_PATH, X_OK) == 0 ? SFXRUN_PATH : ""; }
 
-foreign::Result ExtractUnderWine(const scratch::Folder& folder, const std::string& program,
-                                 const std::string& environment) {
-  std::string root = folder / "root";
-  std::filesystem::create_directories(root);
-  scratch::WriteFile(folder / "auspacken.scn", "dest set \"D:\\Ziel\"\ndest extract\n");
-  return foreign::Run("{ KORVALIN_SFXDRIVE=" + foreign::Quote(SFXDRIVE_PATH) + " " + environment + " TZ=CET-1 bash " +
-                      foreign::Quote(WINE_RUN_PATH) + " --scenario " + foreign::Quote(folder / "auspacken.scn") +
-                      " --root " + foreign::Quote(root) + " " + foreign::Quote(program) + " 2>" +
-                      foreign::Quote(folder / "wine.err") + "; }");
+foreign::Result PlayUnderWine(const std::string& scenario, const std::string& program, const std::string& root,
+                              const std::string& errors, const std::string& environment) {
+  using foreign::Quote;
+  return foreign::Run("{ KORVALIN_SFXDRIVE=" + Quote(SFXDRIVE_PATH) + " " + environment + " TZ=CET-1 bash " +
+                      Quote(WINE_RUN_PATH) + " --scenario " + Quote(scenario) + " --root " + Quote(root) + " " +
+                      Quote(program) + " 2>" + Quote(errors) + "; }");
 }
 
+const char* const ExtractScenario = "dest set \"D:\\Ziel\"\ndest extract\n";
 const char* const ExtractedUnderWine =
     "dialog destination edit=\"C:\\Temp\\paket\"\n"
     "user set \"D:\\Ziel\"\n"
     "user extract\n"
     "dialog progress\n"
     "exit 0\n";
+
+foreign::Result ExtractUnderWine(const scratch::Folder& folder, const std::string& program,
+                                 const std::string& environment) {
+  std::string root = folder / "root";
+  std::filesystem::create_directories(root);
+  scratch::WriteFile(folder / "auspacken.scn", ExtractScenario);
+  return PlayUnderWine(folder / "auspacken.scn", program, root, folder / "wine.err", environment);
+}
 
 void MakeTree(const std::string& root, const std::vector<File>& files) {
   for (const File& f : files) {

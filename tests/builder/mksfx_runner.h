@@ -23,14 +23,20 @@ std::string RealStub();
 // The native runner, or "" when it was not built.
 std::string Sfxrun();
 
-// Runs `program` under Wine through scripts/wine-run.sh and the Wine driver, as a user who
-// extracts into D:\Ziel, drive D: being folder/root/d. Packer and Wine both run in UTC+1
-// (TZ=CET-1); `environment` goes in front as well; the runner's own messages go to
-// folder/wine.err.
+// Plays the scenario file `scenario` against `program` under Wine, through
+// scripts/wine-run.sh and the Wine driver, drive D: being root/d (root must exist). Packer
+// and Wine both run in UTC+1 (TZ=CET-1); `environment` goes in front as well; the runner's
+// own messages go to the file `errors`.
+foreign::Result PlayUnderWine(const std::string& scenario, const std::string& program, const std::string& root,
+                              const std::string& errors, const std::string& environment = "");
+// A user who extracts into D:\Ziel, and what the Wine driver prints of that when every
+// entry was extracted.
+extern const char* const ExtractScenario;
+extern const char* const ExtractedUnderWine;
+// ExtractScenario played against `program` as folder/auspacken.scn, drive D: being
+// folder/root/d, the runner's messages in folder/wine.err.
 foreign::Result ExtractUnderWine(const scratch::Folder& folder, const std::string& program,
                                  const std::string& environment = "");
-// What the Wine driver prints of that run when every entry was extracted.
-extern const char* const ExtractedUnderWine;
 
 struct File {
   std::string path;               // relative; folders end in '/'

@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/quiet_image_byte.h"
-
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
 #include "tests/signing/pe_layout.h"
 #include "tests/signing/test_signer.h"
+#include "tests/support/quiet_image_byte.h"
 #include "tests/support/zip_layout.h"
 
 namespace {
@@ -29,13 +28,8 @@ namespace fs = std::filesystem;
 using foreign::Quote;
 using signing::Get32;
 
-const char* const ExtractScenario = "dest set \"D:\\Ziel\"\ndest extract\n";
-const char* const Extracted =
-    "dialog destination edit=\"C:\\Temp\\paket\"\n"
-    "user set \"D:\\Ziel\"\n"
-    "user extract\n"
-    "dialog progress\n"
-    "exit 0\n";
+using mksfxtest::ExtractedUnderWine;
+using mksfxtest::ExtractScenario;
 const char* const DamageScenario = "dest set \"D:\\Ziel\"\ndest extract\nbox ok\n";
 const char* const Damaged =
     "dialog destination edit=\"C:\\Temp\\paket\"\n"
@@ -117,9 +111,7 @@ class SignedUnderWine : public testing::Test {
     scratch::WriteFile(exe, file);
     scratch::WriteFile(scn, std::string(scenario));
     fs::create_directories(root);
-    return foreign::Run("{ KORVALIN_SFXDRIVE=" + Quote(SFXDRIVE_PATH) + " TZ=CET-1 bash " + Quote(WINE_RUN_PATH) +
-                        " --scenario " + Quote(scn) + " --root " + Quote(root) + " " + Quote(exe) + " 2>" +
-                        Quote(built->folder / (name + ".err")) + "; }");
+    return mksfxtest::PlayUnderWine(scn, exe, root, built->folder / (name + ".err"));
   }
   std::string Drive(const std::string& name) { return built->folder / (name + "/d"); }
 
@@ -135,8 +127,8 @@ TEST_F(SignedUnderWine, ExtractsLikeTheUnsignedFile) {
   foreign::Result signedRun = Play(signedBytes, "signed", ExtractScenario);
   EXPECT_EQ(unsignedRun.status, 0);
   EXPECT_EQ(signedRun.status, 0);
-  EXPECT_EQ(unsignedRun.output, Extracted);
-  EXPECT_EQ(signedRun.output, Extracted);
+  EXPECT_EQ(unsignedRun.output, ExtractedUnderWine);
+  EXPECT_EQ(signedRun.output, ExtractedUnderWine);
   std::vector<std::string> unsignedTree = Listing(Drive("unsigned")), signedTree = Listing(Drive("signed"));
   EXPECT_EQ(signedTree, unsignedTree);
   for (const mksfxtest::File& f : mksfxtest::MixedTree()) {
