@@ -1,5 +1,5 @@
 // Streams each legacy decoder must refuse, and empty entries, on the bare decoders in memory
-// (tests/support/decode_harness.h): the unwind code itself, which the entry writer turns into
+// (decode/memory/memory_stream.h): the unwind code itself, which the entry writer turns into
 // one message for every kind of damage.
 #include <gtest/gtest.h>
 
@@ -7,21 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "decode/decoders.h"
+#include "decode/memory/memory_stream.h"
 #include "decode/unwind.h"
 #include "tests/legacy/stream_writer.h"
-#include "tests/support/decode_harness.h"
 
 namespace {
 
-// The bare unwind code of the method's decoder for an entry declaring `size` bytes.
+// The bare unwind code of the method's decoder, chosen as the entry writer chooses it
+// (DecodeMethod), for an entry declaring `size` bytes.
 int DecoderCode(uint16_t method, uint16_t flags, const std::vector<uint8_t>& compressed, uint32_t size) {
   DecodeJob job = {method, flags, (uint32_t)compressed.size(), size};
-  return decodetest::RunDecoder(compressed, job, [](const DecodeJob* e) {
-           if (e->method == MethodShrunk) Unshrink(e);
-           if (e->method == MethodImploded) Explode(e);
-           Unreduce(e);
-         }).code;
+  return memdecode::Decode(job, compressed.data(), compressed.size(), nullptr).code;
 }
 
 struct DamagedShrink {
