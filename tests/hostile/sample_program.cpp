@@ -24,13 +24,9 @@
 namespace {
 
 using hostile::Bytes;
+using kit::Add32;
 using kit::ReadFile;
 using namespace ziplayout;
-
-void Add32(Bytes& b, size_t p, uint32_t delta) {
-  uint32_t v = Get32(b, p) + delta;
-  for (int i = 0; i < 4; i++) b[p + i] = (uint8_t)(v >> (8 * i));
-}
 
 Bytes Relocated(Bytes input, uint32_t delta) {
   for (size_t p = 0; p + SignatureSize <= input.size(); p++) {

@@ -67,14 +67,10 @@ std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord) {
   return records;
 }
 
-namespace {
-
 void Add32(Bytes& b, size_t at, uint32_t delta) {
   uint32_t v = ziplayout::Get32(b, at) + delta;
   for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
 }
-
-}  // namespace
 
 bool Relocate(Bytes& zip, uint32_t delta) {
   using namespace ziplayout;

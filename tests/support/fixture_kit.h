@@ -50,6 +50,8 @@ zipwriter::Entry Compressed(const std::string& name, const Bytes& content, uint1
 // order, as far as they follow one another; the end record's offset in `endRecord`
 // (std::string::npos and no records when there is none).
 std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord);
+// Adds `delta` to the little-endian 32-bit field at `at`.
+void Add32(Bytes& b, size_t at, uint32_t delta);
 // Moves the local header offset of every central record (but the Zip64 sentinel) and the
 // directory offset of the end record by `delta`: the archive put `delta` bytes further
 // into a file. False, and nothing changed, when there is no end record.
