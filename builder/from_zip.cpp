@@ -98,7 +98,7 @@ uint32_t DeflatedLength(const InputFile& file, const zipreader::Entry& in, uint6
     size_t got = output.size() - stream.avail_out;
     crc = zipwriter::Crc32(output.data(), got, crc);
     produced += got;
-    if (status == Z_BUF_ERROR && stream.avail_in == 0 && fed == in.compressedSize) break;
+    // Z_BUF_ERROR too: with room for output, only the end of the stated data stops inflate.
     if (status != Z_OK && status != Z_STREAM_END) break;
   }
   uint64_t length = stream.total_in;
