@@ -39,6 +39,15 @@ std::string OemProblem(const std::string& utf8Name) {
   return "the name holds " + listed + ", which code page 850 (the code page of names in the archive) cannot represent";
 }
 
+void RefuseNames(const std::vector<std::string>& problems, const std::string& renameOne,
+                 const std::string& renameMany) {
+  if (problems.size() == 1) throw Failure(problems[0] + "; " + renameOne);
+  if (problems.empty()) return;
+  std::string message = std::to_string(problems.size()) + " names cannot be stored in the archive; " + renameMany + ":";
+  for (const std::string& line : problems) message += "\n  " + line;
+  throw Failure(message);
+}
+
 static char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 32) : c; }
 
 static bool IsDevice(const std::string& component) {

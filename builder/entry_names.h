@@ -2,6 +2,7 @@
 // names Windows can create under them.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace entrynames {
 
@@ -11,6 +12,11 @@ std::string ToOem(const std::string& utf8Name, const std::string& shown);
 
 // Why a UTF-8 name has no code page 850 form, naming every character it lacks; "" when it has one.
 std::string OemProblem(const std::string& utf8Name);
+
+// Throws one Failure that lists every name that cannot be stored ("path: why" each), with
+// what the user is to do about one or about several; does nothing when there are none.
+void RefuseNames(const std::vector<std::string>& problems, const std::string& renameOne,
+                 const std::string& renameMany);
 
 // Why Windows cannot create a file or folder of this name (one path component), or "".
 std::string WindowsProblem(const std::string& component);

@@ -98,7 +98,7 @@ uint32_t DeflatedLength(const InputFile& file, const zipreader::Entry& in, uint6
     size_t got = output.size() - stream.avail_out;
     crc = zipwriter::Crc32(output.data(), got, crc);
     produced += got;
-    if (status == Z_BUF_ERROR && stream.avail_in == 0 && fed == in.compressedSize) break;
+    // Z_BUF_ERROR too: with room for output, only the end of the stated data stops inflate.
     if (status != Z_OK && status != Z_STREAM_END) break;
   }
   uint64_t length = stream.total_in;
@@ -223,12 +223,7 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
     total += LocalHeaderSize + e.name.size() + e.localExtra.size() + plans.back().dataSize;
     total += CentralEntrySize + e.name.size() + e.centralExtra.size() + e.comment.size();
   }
-  if (badNames.size() == 1) throw Failure(badNames[0] + "; rename it in the archive");
-  if (!badNames.empty()) {
-    std::string message = std::to_string(badNames.size()) + " names cannot be stored in the archive; rename them in " + zipPath + ":";
-    for (const std::string& line : badNames) message += "\n  " + line;
-    throw Failure(message);
-  }
+  entrynames::RefuseNames(badNames, "rename it in the archive", "rename them in " + zipPath);
   // The legacy methods decoded by the extractor's own code, as --test will do it.
   std::unique_ptr<ExtractorSession> session;
   for (size_t i = 0; i < plans.size(); i++) {

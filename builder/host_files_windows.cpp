@@ -87,12 +87,8 @@ std::string Join(const std::string& folder, const std::string& name) {
 size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
 std::string ResolvedBaseName(const std::string& path) {
-  std::wstring name = wide::FromUtf8(path);
-  DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return "";
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(name.c_str(), n, full.data(), nullptr);
-  full.resize(n);
+  std::wstring full = wide::FullPath(wide::FromUtf8(path));
+  if (full.empty()) return "";
   while (!full.empty() && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
   size_t slash = full.find_last_of(L"\\/:");
   return wide::ToUtf8(slash == std::wstring::npos ? full : full.substr(slash + 1));

@@ -18,7 +18,11 @@ class InputFile {
   const std::string& Path() const { return path_; }
   // Exactly `count` bytes at `offset`; throws Failure when the file ends before.
   void ReadAt(uint64_t offset, void* buffer, size_t count) const;
-  std::vector<uint8_t> ReadAt(uint64_t offset, size_t count) const;
+  std::vector<uint8_t> ReadAt(uint64_t offset, size_t count) const {
+    std::vector<uint8_t> bytes(count);
+    ReadAt(offset, bytes.data(), count);
+    return bytes;
+  }
 
  private:
   std::string path_;

@@ -60,9 +60,3 @@ void InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
     count -= (size_t)n;
   }
 }
-
-std::vector<uint8_t> InputFile::ReadAt(uint64_t offset, size_t count) const {
-  std::vector<uint8_t> bytes(count);
-  ReadAt(offset, bytes.data(), count);
-  return bytes;
-}

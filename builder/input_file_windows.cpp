@@ -82,9 +82,3 @@ void InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
     throw Failure(path_, "the file ends before the archive does");
   }
 }
-
-std::vector<uint8_t> InputFile::ReadAt(uint64_t offset, size_t count) const {
-  std::vector<uint8_t> bytes(count);
-  ReadAt(offset, bytes.data(), count);
-  return bytes;
-}

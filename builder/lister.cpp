@@ -21,9 +21,9 @@ std::string Ratio(uint64_t compressed, uint64_t uncompressed) {
   return text;
 }
 
-std::string Plural(uint64_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
-
 }  // namespace
+
+std::string Plural(uint64_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 std::string MethodLabel(const zipreader::Entry& entry) {
   switch (entry.method) {

@@ -14,5 +14,7 @@ void List(const std::string& path, std::ostream& out);
 std::string MethodLabel(const zipreader::Entry& entry);
 // "D----", "-R--A": folder, read-only, hidden, system, archive.
 std::string AttributeLabel(uint32_t attributes);
+// "1 file", "3 files": a count with its noun, for the tables and the summaries.
+std::string Plural(uint64_t n, const char* one, const char* many);
 
 }  // namespace lister

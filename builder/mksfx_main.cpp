@@ -153,8 +153,6 @@ std::string Bytes(uint64_t bytes) {
   return text;
 }
 
-std::string Count(uint64_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
-
 int Fail(const std::string& message, int status = 1) {
   std::cerr << "mksfx: " << message << "\n";
   return status;
@@ -326,8 +324,8 @@ int main(int argc, char** argv) {
     if (wrapping) {
       fromzip::Summary summary = fromzip::Wrap(fromZip, stubBytes, output, clock);
       if (!quiet) {
-        std::cout << output << ": " << Count(summary.entries, "entry", "entries") << ", " << Bytes(summary.fileBytes)
-                  << " (stub " << stubBytes.size() << " bytes)\n";
+        std::cout << output << ": " << lister::Plural(summary.entries, "entry", "entries") << ", "
+                  << Bytes(summary.fileBytes) << " (stub " << stubBytes.size() << " bytes)\n";
       }
       return 0;
     }
@@ -343,9 +341,9 @@ int main(int argc, char** argv) {
     if (items.empty()) throw Failure(sources.size() == 1 ? sources[0] : "the sources", "nothing to pack: no files or folders");
     packer::Summary summary = packer::Pack(items, stubBytes, output, options, clock);
     if (!quiet) {
-      std::cout << output << ": " << Count(summary.files, "file", "files") << ", " << Count(summary.folders, "folder", "folders")
-                << ", " << Bytes(summary.contentBytes) << " packed into " << Bytes(summary.fileBytes) << " (stub "
-                << stubBytes.size() << " bytes)\n";
+      std::cout << output << ": " << lister::Plural(summary.files, "file", "files") << ", "
+                << lister::Plural(summary.folders, "folder", "folders") << ", " << Bytes(summary.contentBytes)
+                << " packed into " << Bytes(summary.fileBytes) << " (stub " << stubBytes.size() << " bytes)\n";
     }
     return 0;
   } catch (const Failure& failure) {

@@ -29,7 +29,7 @@ void Show(const std::vector<sourcetree::Item>& items, const dostime::Clock& cloc
   out << rule << "                                ----\n";
   char line[160];
   std::snprintf(line, sizeof line, "%*llu                                ", width, (unsigned long long)length);
-  out << line << files << (files == 1 ? " file, " : " files, ") << folders << (folders == 1 ? " folder" : " folders")
+  out << line << lister::Plural(files, "file", "files") << ", " << lister::Plural(folders, "folder", "folders")
       << " (nothing written)\n";
 }
 

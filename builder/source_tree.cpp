@@ -185,12 +185,7 @@ std::vector<Item> Collect(const std::vector<std::string>& sources, const Options
     if (options.statedOrder) ByName(walk.items.begin() + (long)first, walk.items.end());
   }
   std::sort(walk.badNames.begin(), walk.badNames.end());
-  if (walk.badNames.size() == 1) throw Failure(walk.badNames[0] + "; rename it");
-  if (!walk.badNames.empty()) {
-    std::string message = std::to_string(walk.badNames.size()) + " names cannot be stored in the archive; rename them:";
-    for (const std::string& line : walk.badNames) message += "\n  " + line;
-    throw Failure(message);
-  }
+  entrynames::RefuseNames(walk.badNames, "rename it", "rename them");
   if (!options.statedOrder) ByName(walk.items.begin(), walk.items.end());
   CheckUnique(walk.items);
   return walk.items;

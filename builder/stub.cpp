@@ -35,8 +35,8 @@ std::string DefaultPath() {
 }
 
 int64_t FirstArchiveSignature(const std::vector<uint8_t>& bytes) {
-  for (size_t i = 0; i + 4 <= bytes.size(); i++) {
-    uint32_t value = bytes[i] | (uint32_t)bytes[i + 1] << 8 | (uint32_t)bytes[i + 2] << 16 | (uint32_t)bytes[i + 3] << 24;
+  for (size_t i = 0; i + SignatureSize <= bytes.size(); i++) {
+    uint32_t value = U32(bytes, i);
     if (SignatureIs(value, SigLocalFlipped) || SignatureIs(value, SigEndFlipped)) return (int64_t)i;
   }
   return -1;

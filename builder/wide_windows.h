@@ -30,16 +30,23 @@ inline std::string ToUtf8(const wchar_t* text, size_t length) {
 
 inline std::string ToUtf8(const std::wstring& text) { return ToUtf8(text.data(), text.size()); }
 
+// The absolute form of a path, "" when Windows cannot give one.
+inline std::wstring FullPath(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  return full;
+}
+
 // A path for the wide calls. One that is too long for the plain form gets the "\\?\" prefix
 // on its absolute form, which lifts the limit of MAX_PATH (260) characters.
 inline std::wstring Path(const std::string& utf8) {
   std::wstring path = FromUtf8(utf8);
   if (path.size() < 240 || path.rfind(L"\\\\?\\", 0) == 0) return path;
-  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  full.resize(n);
+  std::wstring full = FullPath(path);
+  if (full.empty()) return path;
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }

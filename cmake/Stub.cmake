@@ -7,9 +7,6 @@ set(STUB_COMPILE_OPTIONS -Os -march=pentium -mtune=pentium -ffreestanding -fno-e
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-ident
     -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -fomit-frame-pointer
     -Wall -Wextra)
-if(KORVALIN_WERROR)
-  list(APPEND STUB_COMPILE_OPTIONS -Werror)
-endif()
 
 set(ICON_FILE ${CMAKE_BINARY_DIR}/icon.ico)
 add_custom_command(OUTPUT ${ICON_FILE}

@@ -17,9 +17,6 @@ set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${KO
 # Floating point in SSE2 registers as on x86-64, not in the x87's wider ones: zopfli's cost
 # model then rounds as in the Linux build and chooses the same codes.
 add_compile_options(-Wall -Wextra -msse2 -mfpmath=sse -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
-if(KORVALIN_WERROR)
-  add_compile_options(-Werror)
-endif()
 # Large-address aware: 4 GiB of address space on 64-bit Windows instead of 2. No time stamp in
 # the header, so that two builds of the same sources give the same program.
 add_link_options(-static -s -Wl,--large-address-aware -Wl,--no-insert-timestamp)

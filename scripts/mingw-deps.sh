@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows mksfx's compression libraries, libdeflate and zopfli, for mingw-w64 i686
 # from Debian's source packages of exactly the versions the Linux mksfx links, into
-# build/mingw-deps/ (include/ and lib/), with a copy of CLI11's headers beside them. Built once: a stamp that names the versions makes
-# later calls return at once, and a new version in Debian builds them anew.
+# build/mingw-deps/ (include/ and lib/), with a copy of CLI11's headers beside them. Built
+# once: a stamp that names the versions makes later calls return at once, and a new version
+# in Debian builds them anew.
 #
 #   scripts/mingw-deps.sh      (called by scripts/build.sh)
 #

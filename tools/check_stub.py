@@ -77,8 +77,7 @@ def main(path, twin):
     if (major, minor) != (4, 0):
         fail('subsystem version is %d.%d, not 4.0' % (major, minor))
 
-    dump = subprocess.run(['i686-w64-mingw32-objdump', '-p', path], capture_output=True, text=True,
-                          check=True).stdout
+    dump = objdump(path, '-p')
     dll = None
     imports = []
     for line in dump.splitlines():
@@ -95,8 +94,7 @@ def main(path, twin):
         if name not in ALLOWED.get(dll, ()):
             fail('imports %s from %s, which is not on the allowlist' % (name, dll))
 
-    code = subprocess.run(['i686-w64-mingw32-objdump', '-d', '--no-show-raw-insn', path],
-                          capture_output=True, text=True, check=True).stdout
+    code = objdump(path, '-d', '--no-show-raw-insn')
     for line in code.splitlines():
         if '\t' in line and NEWER.search(line.split('\t', 1)[1]):
             fail('instruction newer than the Pentium: ' + line.strip())
@@ -104,16 +102,16 @@ def main(path, twin):
             fail('the code touches %%fs, where exception handlers are registered: %s' % line.strip())
 
     relocations = check_protections(path, dump)
-    check_instructions(path, relocations)
-    covered = check_twin(path, data, twin, relocations)
+    check_instructions(path, dump, relocations)
+    covered = check_twin(path, dump, data, twin, relocations)
 
     print('sfxstub.exe: %d bytes, %d imports, subsystem 4.0, Pentium code, no ZIP signature, '
           'DEP, ASLR with %d relocations, no SEH, terminal-server aware'
           % (len(data), len(imports), covered))
 
 
-def objdump(option, path):
-    return subprocess.run(['i686-w64-mingw32-objdump', option, path], capture_output=True, text=True,
+def objdump(path, *options):
+    return subprocess.run(['i686-w64-mingw32-objdump', *options, path], capture_output=True, text=True,
                           check=True).stdout
 
 
@@ -146,7 +144,7 @@ def check_protections(path, dump):
 def sections(path):
     """name -> (VMA, size, file offset) of each section with contents."""
     found = {}
-    lines = objdump('-h', path).splitlines()
+    lines = objdump(path, '-h').splitlines()
     for i, line in enumerate(lines):
         m = re.match(r'\s*\d+\s+(\S+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)', line)
         if m and i + 1 < len(lines) and 'CONTENTS' in lines[i + 1]:
@@ -154,12 +152,12 @@ def sections(path):
     return found
 
 
-def check_twin(path, data, twin_path, relocations):
+def check_twin(path, dump, data, twin_path, relocations):
     """Every word the two links disagree on must be relocated, and every relocation must
     move its word by exactly the difference of the bases. Returns the relocation count."""
     twin = open(twin_path, 'rb').read()
-    base = header_value(objdump('-p', path), 'ImageBase')
-    delta = (header_value(objdump('-p', twin_path), 'ImageBase') - base) & 0xFFFFFFFF
+    base = header_value(dump, 'ImageBase')
+    delta = (header_value(objdump(twin_path, '-p'), 'ImageBase') - base) & 0xFFFFFFFF
     if delta == 0:
         fail('the twin %s is linked at the same base' % twin_path)
     mine, theirs = sections(path), sections(twin_path)
@@ -190,13 +188,11 @@ def check_twin(path, data, twin_path, relocations):
     return counted
 
 
-def check_instructions(path, relocations):
+def check_instructions(path, dump, relocations):
     """Each address in the image that an instruction names must be relocated where the
     instruction encodes it."""
-    dump = objdump('-p', path)
     base, size = header_value(dump, 'ImageBase'), header_value(dump, 'SizeOfImage')
-    code = subprocess.run(['i686-w64-mingw32-objdump', '-d', '--insn-width=16', path],
-                          capture_output=True, text=True, check=True).stdout
+    code = objdump(path, '-d', '--insn-width=16')
     for line in code.splitlines():
         m = re.match(r'\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(\S+)\s*(.*)', line)
         if not m:

@@ -242,14 +242,20 @@ bool SelectFolder(HWND browser, const std::string& folder) {
   return sent && after != 0 && after != before;
 }
 
+// The control of `dialog` that has the keyboard focus in the program's thread, or null.
+HWND FocusedControl(HWND dialog) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (GetGUIThreadInfo(play.program->dwThreadId, &info) && info.hwndFocus && IsChild(dialog, info.hwndFocus))
+    return info.hwndFocus;
+  return nullptr;
+}
+
 // Escape as the keyboard gives it: a key-down for the control that has the focus in the
 // program's thread, which its dialog loop turns into the cancel command.
 void PressEscape(HWND dialog) {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  HWND target = dialog;
-  if (GetGUIThreadInfo(play.program->dwThreadId, &info) && info.hwndFocus && IsChild(dialog, info.hwndFocus))
-    target = info.hwndFocus;
+  HWND target = FocusedControl(dialog);
+  if (!target) target = dialog;
   PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
 }
@@ -260,11 +266,8 @@ void ReportFocus(SeenWindow& w) {
   if (w.focusReported || (w.kind != WindowKind::kDestination && w.kind != WindowKind::kProgress)) return;
   w.focusReported = true;
   if (!GetEnvironmentVariableA("SFXDRIVE_REPORT_FOCUS", nullptr, 0)) return;
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  int focus = 0;
-  if (GetGUIThreadInfo(play.program->dwThreadId, &info) && info.hwndFocus && IsChild(w.window, info.hwndFocus))
-    focus = GetDlgCtrlID(info.hwndFocus);
+  HWND focused = FocusedControl(w.window);
+  int focus = focused ? GetDlgCtrlID(focused) : 0;
   DWORD_PTR id = 0;
   SendMessageTimeoutW(w.window, DM_GETDEFID, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &id);
   int defaultId = HIWORD(id) == DC_HASDEFID ? LOWORD(id) : 0;

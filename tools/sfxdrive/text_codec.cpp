@@ -47,8 +47,6 @@ std::string Quoted(const std::wstring& text) {
   return "\"" + WideToUtf8(shown) + "\"";
 }
 
-std::string QuotedUtf8(const std::string& text) { return Quoted(Utf8ToWide(text)); }
-
 static void WriteTo(DWORD which, const std::string& line) {
   std::string out = line + "\n";
   DWORD written = 0;

@@ -11,7 +11,6 @@ bool Utf8ToCp1252(const std::string& text, std::string& out);
 
 // A text as a transcript shows it: in double quotes, each line break as '|'.
 std::string Quoted(const std::wstring& text);
-std::string QuotedUtf8(const std::string& text);
 
 // Writes one line (UTF-8, '\n' only) to standard output or standard error, unbuffered, so
 // the transcript survives a killed driver.
