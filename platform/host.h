@@ -274,7 +274,7 @@ Action BrowseCancel();
 Action BoxAnswer(int answer);
 Action ProgressCancel(int after = 0);
 Action ProgressEscape(int after = 0);
-// The action as a scenario line would write it ("box yes"), for messages.
+// The action as its scenario line writes it ("box yes", in the grammar's words), for messages.
 std::string Describe(const Action& action);
 
 // Appends actions to the script. They are played in order where the program waits:
