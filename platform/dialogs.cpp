@@ -28,15 +28,6 @@ constexpr const char* ProgressClass = "msctls_progress32";
 
 enum class Kind { Edit, Button, Static, Progress, Icon };
 
-// What the stand-in makes of a compiled control: its kind, and where it sits.
-struct ControlTemplate {
-  int id;
-  Kind kind;
-  uint32_t style;
-  const char* text;
-  int x, y, cx, cy;
-};
-
 Kind KindOf(const host::detail::ControlShape& shape) {
   if (strcasecmp(shape.windowClass, "Edit") == 0) return Kind::Edit;
   if (strcasecmp(shape.windowClass, "Button") == 0) return Kind::Button;
@@ -45,7 +36,8 @@ Kind KindOf(const host::detail::ControlShape& shape) {
 }
 
 struct Control {
-  ControlTemplate shape;
+  host::detail::ControlShape shape;  // as compiled
+  Kind kind;                         // what the stand-in makes of it
   std::string text;
   int limit = 0;  // EM_LIMITTEXT value, 0 = none sent
   int rangeLow = 0, rangeHigh = 100, position = 0;
@@ -134,7 +126,7 @@ LRESULT Deliver(const MSG& msg, bool viaDialog) {
   HWND dialog = HandleOf(d, 0);
   if (c == 0) return SendToDialog(dialog, msg.message, msg.wParam, msg.lParam);
   const Control& control = dialogs[d].controls[c - 1];
-  if (msg.message == BM_CLICK && control.shape.kind == Kind::Button) {
+  if (msg.message == BM_CLICK && control.kind == Kind::Button) {
     return SendToDialog(dialog, WM_COMMAND, MAKELPARAM(control.shape.id, 0),
                         reinterpret_cast<LPARAM>(msg.hwnd));
   }
@@ -265,10 +257,10 @@ HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC proc, LPAR
   for (size_t i = 0; i < shape->count; i++) {
     const host::detail::ControlShape& compiled = shape->controls[i];
     Control c;
-    c.shape = ControlTemplate{compiled.id, KindOf(compiled), compiled.style, compiled.text,
-                              compiled.x, compiled.y, compiled.cx, compiled.cy};
+    c.shape = compiled;
+    c.kind = KindOf(compiled);
     c.text = compiled.text;
-    if (c.shape.kind == Kind::Button && (compiled.style & ButtonTypeMask) == DefaultPushButton) d.defaultId = compiled.id;
+    if (c.kind == Kind::Button && (compiled.style & ButtonTypeMask) == DefaultPushButton) d.defaultId = compiled.id;
     // The first tab stop gets the focus: the edit field, or the progress dialog's button.
     if (!focusFound && (compiled.style & TabStop) != 0) {
       d.focus = i;
@@ -353,17 +345,17 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LP
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(c->text.size());
     case EM_LIMITTEXT:
-      if (c->shape.kind == Kind::Edit) c->limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(wParam);
+      if (c->kind == Kind::Edit) c->limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(wParam);
       return 0;
     case PBM_SETRANGE: {
-      if (c->shape.kind != Kind::Progress) return 0;
+      if (c->kind != Kind::Progress) return 0;
       LRESULT old = MAKELPARAM(c->rangeLow, c->rangeHigh);
       c->rangeLow = LOWORD(lParam);
       c->rangeHigh = HIWORD(lParam);
       return old;
     }
     case PBM_SETPOS: {
-      if (c->shape.kind != Kind::Progress) return 0;
+      if (c->kind != Kind::Progress) return 0;
       int old = c->position;
       int position = static_cast<int>(static_cast<intptr_t>(wParam));
       if (position < c->rangeLow) position = c->rangeLow;
@@ -375,7 +367,7 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LP
     case PBM_GETPOS:
       return c->position;
     case BM_CLICK:
-      if (c->shape.kind == Kind::Button) {
+      if (c->kind == Kind::Button) {
         return host::detail::SendToDialog(dialog, WM_COMMAND, MAKELPARAM(id, 0),
                                           reinterpret_cast<LPARAM>(host::detail::ControlHandle(dialog, id)));
       }

@@ -9,8 +9,9 @@
 //   letters are not. Characters Windows refuses in names (< > : " | ? * and control
 //   characters) make every file call fail with ERROR_INVALID_NAME. UNC paths do not
 //   resolve (GetFullPathNameA returns 0); device names such as NUL are ordinary files.
-// - Limits as on Windows without long-path support: a file path of 260 characters or more
-//   and a folder path of 248 or more fail with ERROR_FILENAME_EXCED_RANGE (Wine is laxer).
+// - Limits as on Windows without long-path support: a file path or a current directory
+//   (counted with its final backslash) of 260 characters or more and a folder path of 248 or
+//   more fail with ERROR_FILENAME_EXCED_RANGE (Wine is laxer).
 // - The current directory starts as C:\ after Reset.
 // - DOS attributes: read-only is the host file mode (no owner write bit); hidden, system
 //   and archive live in a side table and, best effort, in the xattr `user.DOSATTRIB`
@@ -274,7 +275,7 @@ Action BrowseCancel();
 Action BoxAnswer(int answer);
 Action ProgressCancel(int after = 0);
 Action ProgressEscape(int after = 0);
-// The action as a scenario line would write it ("box yes"), for messages.
+// The action as its scenario line writes it ("box yes", in the grammar's words), for messages.
 std::string Describe(const Action& action);
 
 // Appends actions to the script. They are played in order where the program waits:

@@ -218,7 +218,11 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
 BOOL SetCurrentDirectoryA(LPCSTR name) {
   std::string hostPath;
   DWORD error;
-  if (name == nullptr || !host::detail::ToHostPath(name, hostPath, error, MAX_PATH)) {
+  // Windows keeps the current directory with a final backslash, all within MAX_PATH: a name
+  // without one may be a character shorter.
+  size_t length = name == nullptr ? 0 : std::strlen(name);
+  size_t limit = length > 0 && name[length - 1] == '\\' ? MAX_PATH : MAX_PATH - 1;
+  if (name == nullptr || !host::detail::ToHostPath(name, hostPath, error, limit)) {
     SetError(name == nullptr ? ERROR_INVALID_PARAMETER : error);
     return FALSE;
   }

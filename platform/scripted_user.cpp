@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/host_internal.h"
+#include "tools/scenario/scenario_file.h"
 
 namespace {
 
@@ -23,11 +24,18 @@ host::Action Make(Kind kind, const std::string& text = "", int answer = 0, int a
   return a;
 }
 
-std::string Next() {
-  const host::Action& a = actions.front();
-  std::string where = a.line > 0 ? " (line " + std::to_string(a.line) + ")" : "";
-  return "the next action is `" + host::Describe(a) + "`" + where;
+// The action in back quotes as the grammar writes it, with its line when it has one.
+std::string Quoted(const host::Action& a) {
+  // Appended piece by piece: GCC 12 at -O3 takes "literal" + temporary for an overlapping
+  // copy and warns falsely (-Wrestrict).
+  std::string quoted = "`";
+  quoted += host::Describe(a);
+  quoted += '`';
+  if (a.line > 0) quoted.append(" (line ").append(std::to_string(a.line)).append(")");
+  return quoted;
 }
+
+std::string Next() { return "the next action is " + Quoted(actions.front()); }
 
 bool Allowed(unsigned type, int answer) {
   switch (type & MB_TYPEMASK) {
@@ -63,26 +71,27 @@ Action ProgressCancel(int after) { return Make(Kind::ProgressCancel, "", 0, afte
 Action ProgressEscape(int after) { return Make(Kind::ProgressEscape, "", 0, after); }
 
 std::string Describe(const Action& a) {
+  // Written by the grammar, so that both runners name an action alike.
+  using Line = scn::Action::Kind;
+  scn::Action line;
+  line.text = Cp1252ToUtf8(a.text);
+  line.after = a.after;
   switch (a.kind) {
-    case Kind::DestSet: return "dest set " + Quote(a.text.c_str());
-    case Kind::DestExtract: return "dest extract";
-    case Kind::DestCancel: return "dest cancel";
-    case Kind::DestEscape: return "dest escape";
-    case Kind::DestBrowse: return "dest browse";
-    case Kind::BrowsePick: return "browse " + Cp1252ToUtf8(a.text);
-    case Kind::BrowseCancel: return "browse cancel";
+    case Kind::DestSet: line.kind = Line::DestSet; break;
+    case Kind::DestExtract: line.kind = Line::DestExtract; break;
+    case Kind::DestCancel: line.kind = Line::DestCancel; break;
+    case Kind::DestEscape: line.kind = Line::DestEscape; break;
+    case Kind::DestBrowse: line.kind = Line::DestBrowse; break;
+    case Kind::BrowsePick: line.kind = Line::BrowsePick; break;
+    case Kind::BrowseCancel: line.kind = Line::BrowseCancel; break;
     case Kind::Box:
-      return std::string("box ") + (a.answer == IDYES      ? "yes"
-                                    : a.answer == IDNO     ? "no"
-                                    : a.answer == IDCANCEL ? "cancel"
-                                                           : "ok");
-    case Kind::ProgressCancel:
-    case Kind::ProgressEscape: {
-      std::string what = a.kind == Kind::ProgressCancel ? "progress cancel" : "progress escape";
-      return a.after > 0 ? what + " after " + std::to_string(a.after) : what;
-    }
+      line.kind = a.answer == IDYES ? Line::BoxYes : a.answer == IDNO ? Line::BoxNo
+                  : a.answer == IDCANCEL ? Line::BoxCancel : Line::BoxOk;
+      break;
+    case Kind::ProgressCancel: line.kind = Line::ProgressCancel; break;
+    case Kind::ProgressEscape: line.kind = Line::ProgressEscape; break;
   }
-  return "?";
+  return scn::Written(line);
 }
 
 void Script(const std::vector<Action>& more) { actions.insert(actions.end(), more.begin(), more.end()); }
@@ -191,12 +200,7 @@ std::string LeftOverActions() {
   std::string list;
   for (const Action& a : actions) {
     if (!list.empty()) list += ", ";
-    // Appended piece by piece: GCC 12 at -O3 takes "literal" + temporary for an overlapping
-    // copy and warns falsely (-Wrestrict).
-    list += '`';
-    list += Describe(a);
-    list += '`';
-    if (a.line > 0) list.append(" (line ").append(std::to_string(a.line)).append(")");
+    list += Quoted(a);
   }
   return "the program ended with actions left over: " + list;
 }

@@ -18,9 +18,7 @@ struct Stream {
   Reader read;  // instead of input, when set
   std::vector<uint8_t>* output = nullptr;
   uint64_t written = 0;
-  int failWrite = 0;
   bool logging = false;
-  int writeCount = 0;
   std::vector<int> reads, writes;
 };
 
@@ -34,9 +32,7 @@ void Open(const uint8_t* input, size_t size, std::vector<uint8_t>* output) {
   stream.inputLeft = size;
   stream.output = output;
   stream.written = 0;
-  stream.failWrite = 0;
   stream.logging = false;
-  stream.writeCount = 0;
   stream.reads.clear();
   stream.writes.clear();
 }
@@ -49,7 +45,6 @@ void Open(Reader read, std::vector<uint8_t>* output) {
 const std::vector<int>& ReadSizes() { return stream.reads; }
 const std::vector<int>& WriteSizes() { return stream.writes; }
 uint64_t Written() { return stream.written; }
-void FailWrite(int n) { stream.failWrite = n; }
 void LogSizes() { stream.logging = true; }
 
 int CatchUnwind(const std::function<void()>& body) {
@@ -110,9 +105,7 @@ void ReadCompressed(uint8_t* buffer, int count) {
 
 void WriteDecoded(const uint8_t* bytes, int count) {
   memdecode::Stream& s = memdecode::stream;
-  s.writeCount++;
   if (s.logging) s.writes.push_back(count);
-  if (s.failWrite != 0 && s.writeCount == s.failWrite) Unwind(UnwindWriteFailed);
   if (s.output) s.output->insert(s.output->end(), bytes, bytes + count);
   s.written += (uint64_t)count;
 }

@@ -31,8 +31,6 @@ const std::vector<int>& ReadSizes();
 const std::vector<int>& WriteSizes();
 // Output bytes written since Open.
 uint64_t Written();
-// Makes the n-th WriteDecoded after Open (from 1) unwind with UnwindWriteFailed; 0 never.
-void FailWrite(int n);
 
 // `body` under an unwind point: 0 when it returned, else the code it unwound with. Objects
 // with destructors must not live in the frames an unwind skips.

@@ -54,6 +54,15 @@ TEST_F(FullPathTest, CurrentDirectoryMustBeAnExistingFolder) {
   EXPECT_TRUE(SetCurrentDirectoryA("C:\\Temp\\"));
   char cwd[MAX_PATH];
   EXPECT_EQ(std::string(cwd, GetCurrentDirectoryA(MAX_PATH, cwd)), "C:\\Temp");
+  // The final backslash Windows keeps counts: a folder of 258 characters may be entered, one
+  // of 259 not.
+  std::string folder = "D:\\" + std::string(127, 'a') + "\\" + std::string(127, 'b');
+  ASSERT_EQ(folder.size(), static_cast<size_t>(MAX_PATH - 2));
+  ASSERT_TRUE(host::MakeFolders(folder) && host::MakeFolders(folder + "c"));
+  EXPECT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+  EXPECT_TRUE(SetCurrentDirectoryA((folder + "\\").c_str()));
+  EXPECT_FALSE(SetCurrentDirectoryA((folder + "c").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
 }
 
 using FileTest = Machine;
