@@ -90,25 +90,21 @@ FrontScan ExtractorSession::ScanFront() {
 }
 
 std::string ExtractorSession::Decode(const zipreader::Entry& entry, uint64_t dataOffset) {
-  // The entry's data straight from the file into the decoders, the output only counted.
-  // Reads stop where the stub's would, at the end of the archive (a signed file's
-  // certificate table) or of the file.
-  uint64_t limit = file_.Size() < archiveEnd ? file_.Size() : archiveEnd;
-  uint64_t position = dataOffset;
-  // As the walk does: a signed 32-bit seek from the start, which cannot reach 2 GiB.
-  bool reachable = dataOffset < 0x80000000u;
+  // The entry's data through the extractor's own reads into the decoders, the output only
+  // counted: they stop where the stub's would, at the end of the archive (a signed file's
+  // certificate table) or of the file. As the walk does, a signed 32-bit seek from the start
+  // takes it there, which cannot reach 2 GiB.
+  size_t before = boxes.size();
+  state.aborted = 0;
+  bool reachable = dataOffset < 0x80000000u && SeekArchive((int)dataOffset, SeekFromStart);
   memdecode::Reader read = [&](uint8_t* buffer, size_t count) {
-    if (!reachable || count > limit || position > limit - count) return false;
-    try {
-      file_.ReadAt(position, buffer, count);
-    } catch (const Failure&) {
-      return false;
-    }
-    position += count;
-    return true;
+    return reachable && count <= 0x7FFFFFFF && ReadArchive(buffer, (int)count);
   };
   DecodeJob job = {entry.method, entry.flags, entry.compressedSize, entry.uncompressedSize};
   memdecode::Result result = memdecode::Decode(job, read, nullptr);
+  // A failed read was reported as the walk reports it; the decoders' verdict below says it.
+  boxes.resize(before);
+  state.aborted = 0;
   if (result.code == UnwindDone && result.crc == entry.crc) return "";
   const char* said;
   switch (result.code) {
