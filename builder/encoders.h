@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "decode/job.h"  // the implode variant's flag bits
+
 namespace encoders {
 
 // Method 1: LZW with 9- to 13-bit codes and partial clears once the dictionary is full.
@@ -16,8 +18,8 @@ std::vector<uint8_t> Shrink(const std::vector<uint8_t>& input);
 std::vector<uint8_t> Reduce(const std::vector<uint8_t>& input, int factor);
 
 // General purpose bits that select the implode variant.
-constexpr uint16_t kImplodeLargeWindow = 0x0002;  // 8 KB dictionary (else 4 KB)
-constexpr uint16_t kImplodeLiteralTree = 0x0004;  // literals coded with a tree (else 8 raw bits)
+constexpr uint16_t kImplodeLargeWindow = FlagImplodeLargeWindow;
+constexpr uint16_t kImplodeLiteralTree = FlagImplodeLiteralTree;
 
 // Method 6 with the variant given by `flags` (only the two bits above are looked at); the entry
 // must carry the same bits in its general purpose bit flag.

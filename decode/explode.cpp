@@ -113,8 +113,8 @@ void Explode(const DecodeJob* job) {
   for (int i = ClearedHistoryStart; i < WindowSize; i++) window.windowBytes[i] = 0;
 
   ExplodeCodes c;
-  c.lowBits = (job->flags & 2) ? 7 : 6;
-  const int literalsCoded = job->flags & 4;
+  c.lowBits = (job->flags & FlagImplodeLargeWindow) ? 7 : 6;
+  const int literalsCoded = job->flags & FlagImplodeLiteralTree;
   c.minimum = literalsCoded ? 3 : 2;
   c.literalTable = nullptr;
   c.literalBits = ExplodeLiteralLookupBits;

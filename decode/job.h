@@ -3,8 +3,10 @@
 #pragma once
 #include <stdint.h>
 
-// General-purpose flag bits the decoders look at (Explode reads bits 1 and 2 itself).
+// General-purpose flag bits the decoders look at.
 constexpr int FlagEncrypted = 1;
+constexpr int FlagImplodeLargeWindow = 2;  // imploded: 8 KB dictionary (else 4 KB)
+constexpr int FlagImplodeLiteralTree = 4;  // imploded: literals coded with a tree (else 8 raw bits)
 constexpr int EncryptionHeaderSize = 12;
 
 struct DecodeJob {
