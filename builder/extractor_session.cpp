@@ -2,6 +2,8 @@
 // its message boxes a list of texts.
 #include "builder/extractor_session.h"
 
+#include <cstdlib>
+
 #include "builder/failure.h"
 #include "decode/crc.h"
 #include "decode/memory/memory_stream.h"
@@ -13,6 +15,7 @@
 #include "extract/state.h"
 #include "extract/texts.h"
 #include "tools/cp1252/cp1252.h"
+#include "ui/progress.h"
 
 namespace {
 
@@ -61,6 +64,13 @@ uint32_t ProgramFileSize() {
 }
 
 void ErrorBox(const char* text) { boxes.push_back(text != nullptr ? text : ""); }
+
+// The walk's checks run here without a dialog: nothing to pump, nobody to cancel.
+int PumpMessages() { return 1; }
+
+char* AllocBlock(int size) { return size > 0 ? static_cast<char*>(std::malloc((size_t)size + 1000)) : nullptr; }
+
+void FreeBlock(void* block) { std::free(block); }
 
 ExtractorSession::ExtractorSession(const std::string& path) : file_(path) {
   boxes.clear();

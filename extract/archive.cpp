@@ -35,6 +35,10 @@ int SeekArchive(int distance, int from) {
   return 1;
 }
 
+int ReadArchiveAt(uint32_t offset, void* buffer, int count) {
+  return SeekArchive((int)offset, SeekFromStart) && ReadArchive(buffer, count);
+}
+
 // The file's size as the last query found it.
 static uint32_t knownSize;
 

@@ -13,6 +13,8 @@ extern uint32_t archiveEnd;
 void BeginArchive();
 int ReadArchive(void* buffer, int count);
 int SeekArchive(int distance, int from);
+// A read at an offset from the start of the file (below 2 GiB, as every seek of ours).
+int ReadArchiveAt(uint32_t offset, void* buffer, int count);
 uint32_t ArchiveSize();
 // Where reading must stop, from the last ArchiveSize without asking the platform again:
 // every record is checked against it before the walk moves there.

@@ -40,9 +40,9 @@ static int IsDeviceName(const char* name, int length) {
   return 0;
 }
 
-int CleanComponent(const char* source, int length, char* target) {
+int CleanComponent(const char* source, int length, char* target, int isAnsi) {
   CopyBytes(target, source, length);
-  OemToCharBuffA(target, target, (DWORD)length);
+  if (!isAnsi) OemToCharBuffA(target, target, (DWORD)length);
   for (int i = 0; i < length; i++) {
     if (!IsNameChar((unsigned char)target[i])) target[i] = '_';
   }
@@ -60,7 +60,7 @@ int CleanComponent(const char* source, int length, char* target) {
   return end;
 }
 
-char* BuildEntryPath(const char* name, int length) {
+char* BuildEntryPath(const char* name, int length, int isAnsi) {
   if (length > 0 && name[length - 1] == '/') length--;
   // Each component gets room for "NONAME" or for its device prefix, one byte per separator.
   int size = state.destPathLength + 1;
@@ -78,7 +78,7 @@ char* BuildEntryPath(const char* name, int length) {
   start = 0;
   for (int i = 0; i <= length; i++) {
     if (i == length || name[i] == '/') {
-      n += CleanComponent(name + start, i - start, path + n);
+      n += CleanComponent(name + start, i - start, path + n, isAnsi);
       if (i < length) path[n++] = '\\';
       start = i + 1;
     }

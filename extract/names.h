@@ -1,8 +1,9 @@
 // Entry names to safe paths below the destination, and the folder chain of a path.
 #pragma once
 
-char* BuildEntryPath(const char* name, int length);
-int CleanComponent(const char* source, int length, char* target);
+// A name is OEM text as stored, or code page 1252 already (isAnsi) when it came as UTF-8.
+char* BuildEntryPath(const char* name, int length, int isAnsi = 0);
+int CleanComponent(const char* source, int length, char* target, int isAnsi = 0);
 int IsNameChar(unsigned char byte);
 // What EnsureDirectories makes of a path.
 enum EnsureMode {

@@ -13,4 +13,10 @@ int ProgramFileSeek(int distance, int from) {
   return SetFilePointer(state.archiveFile, distance, nullptr, method) != 0xFFFFFFFFu;
 }
 
-uint32_t ProgramFileSize() { return GetFileSize(state.archiveFile, nullptr); }
+// A file of 4 GiB or more has positions no 32-bit offset reaches: it counts as one whose
+// size cannot be had, which refuses it.
+uint32_t ProgramFileSize() {
+  DWORD high = 0;
+  DWORD size = GetFileSize(state.archiveFile, &high);
+  return high ? 0xFFFFFFFFu : size;
+}

@@ -137,7 +137,7 @@ std::vector<Case> Cases() {
                  o.recordCountOverride = 40000;
                  return Program({Good(), After()}, o);
                },
-               {Ok()}, {damaged, "exit 1"}, {after, good}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"central directory offset past the end", [] {
                  zipwriter::Options o;
@@ -201,7 +201,7 @@ std::vector<Case> Cases() {
                  e.localCompressedOverride = 5;
                  return Program({e, After()});
                },
-               {}, {"exit 0"}, {after, FileLine("text.txt", text)}});
+               {Ok(), No()}, {damaged, stop, "exit 0"}, {after}});
 
   c.push_back({"local compressed size past the end", [] {
                  Entry e = zipwriter::Stored("text.txt", text);
@@ -239,7 +239,8 @@ std::vector<Case> Cases() {
                {Ok(), No(), Ok(), No(), Ok(), No()}, {damaged, stop, damaged, stop, damaged, stop, "exit 0"}, {after}});
 
   // 0x7FFFFFFF + 0x11 bytes done of 0xFFFFFFFF in all: past 2 GiB both counts turn negative
-  // as the progress bar reads them.
+  // as the progress bar reads them. b.bin's local header declares more than its record, so
+  // it only adds to the survey's sum and is refused itself.
   c.push_back({"progress past 2 GiB", [] {
                  Entry big = Deflated("a.bin", text);
                  big.localUncompressedOverride = big.centralUncompressedOverride = 0x7FFFFFFF;
@@ -248,15 +249,15 @@ std::vector<Case> Cases() {
                  Entry small = zipwriter::Stored("c.txt", Bytes(0x11, 'c'));
                  return Program({big, small, rest});
                },
-               {Ok(), No()}, {damaged, stop, "exit 0"},
-               {FileLine("b.bin", text), FileLine("c.txt", Bytes(0x11, 'c'))}});
+               {Ok(), No(), Ok(), No()}, {damaged, stop, damaged, stop, "exit 0"},
+               {FileLine("c.txt", Bytes(0x11, 'c'))}});
 
   c.push_back({"local and central names disagree", [] {
                  Entry e = zipwriter::Stored("gut.txt", Text("gut"));
                  e.localName = "../../../boese.txt";
                  return Program({e, After()});
                },
-               {}, {"exit 0"}, {after, good}});
+               {Ok(), No()}, {damaged, stop, "exit 0"}, {after}});
 
   c.push_back({"central name length past the end", [] {
                  Bytes program = Program({Good()});
@@ -278,7 +279,7 @@ std::vector<Case> Cases() {
                  program[at + 1] = 0xFF;
                  return program;
                },
-               {Ok()}, {damaged, "exit 1"}, {good}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   for (bool stored : {false, true}) {
     c.push_back({stored ? "thousands of empty stored blocks" : "thousands of empty fixed blocks", [stored] {
@@ -328,23 +329,22 @@ std::vector<Case> Cases() {
                {FileLine("a.bin", Bytes(65536, 0))}});
 
   // The end record: cut after its signature or in its counts, inserted between two central
-  // records, followed by another archive, or with another end record in its comment. Where
-  // the file's last end record names another directory than the walk reached (other tools
-  // would show that one), nothing is written; otherwise the entries before it are, and then
-  // the archive is damaged.
+  // records, followed by another archive, or with another end record in its comment. The
+  // end record is checked against the directory before anything is written: whatever is
+  // wrong with it, nothing is.
   c.push_back({"end record cut after its signature", [] {
                  Bytes p = Program({Good()});
                  p.resize(p.size() - (EndRecordSize - SignatureSize));  // its signature is left
                  return p;
                },
-               {Ok()}, {damaged, "exit 1"}, {good}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"end record cut after its counts", [] {
                  Bytes p = Program({Good()});
                  p.resize(p.size() - (EndRecordSize - EndDirectorySize));  // up to its counts
                  return p;
                },
-               {Ok()}, {damaged, "exit 1"}, {good}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"end record between two central records", [] {
                  Bytes p = Program({Good(), After()});
@@ -353,7 +353,7 @@ std::vector<Case> Cases() {
                  p.insert(p.end() - (long)(EndRecordSize + CentralEntrySize + 10), end.begin(), end.end());
                  return p;
                },
-               {Ok()}, {damaged, "exit 1"}, {good}});
+               {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"another archive behind the end record", [] {
                  Bytes p = Program({Good()});
