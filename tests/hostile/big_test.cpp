@@ -112,5 +112,15 @@ TEST(TinyEntries, AllSixtyFiveThousandFiveHundredThirtyFiveAreWritten) {
   }
 }
 
+// A file of more than 4 GiB: the stub's archive A below 4 GiB, another archive B at the
+// end, where every other tool looks. The size's high part is not ignored: nothing of A is
+// written. (The gap is sparse, so the file costs no disk.)
+TEST(PastFourGiB, FileIsRefusedWhole) {
+  Bytes other = zipwriter::Write({}, {zipwriter::Stored("harmlos.txt", {'h'})});
+  Outcome out = RunProgram(Program({zipwriter::Stored("boese.txt", {'b'})}), {Ok()}, false, other);
+  EXPECT_EQ(out.transcript, (std::vector<std::string>{DamagedLine(), "exit 1"}));
+  EXPECT_TRUE(out.tree.empty());
+}
+
 }  // namespace
 }  // namespace hostile

@@ -443,6 +443,7 @@ std::vector<Case> Cases() {
     }
     return e;
   }, 12));
+  AddOneArchiveCases(c);
   return c;
 }
 

@@ -20,6 +20,8 @@ struct Case {
 };
 
 std::vector<Case> Cases();
+// The rows where one file could be read as two archives (one_archive_cases.cpp).
+void AddOneArchiveCases(std::vector<Case>& c);
 // The name as a test name: every character but letters and digits becomes "_".
 std::string CaseId(const char* name);
 

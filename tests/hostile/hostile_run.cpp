@@ -69,13 +69,20 @@ Bytes Behind(const Bytes& zip) {
   return out;
 }
 
-Outcome RunProgram(const Bytes& program, const std::vector<host::Action>& answers, bool countCalls) {
+Outcome RunProgram(const Bytes& program, const std::vector<host::Action>& answers, bool countCalls,
+                   const Bytes& past4GiB) {
   std::string root = (fs::temp_directory_path() / "korvalin-hostile-XXXXXX").string();
   if (!mkdtemp(root.data())) throw std::runtime_error("cannot create " + root);
   fs::create_directories(root + "/c");
   fs::create_directories(root + "/d");
-  std::ofstream(root + "/c/paket.exe", std::ios::binary)
-      .write((const char*)program.data(), (std::streamsize)program.size());
+  {
+    std::ofstream file(root + "/c/paket.exe", std::ios::binary);
+    file.write((const char*)program.data(), (std::streamsize)program.size());
+    if (!past4GiB.empty()) {
+      file.seekp((std::streamoff)1 << 32);
+      file.write((const char*)past4GiB.data(), (std::streamsize)past4GiB.size());
+    }
+  }
 
   host::ChildRun child = host::RunInChild([&] {
     host::Reset();

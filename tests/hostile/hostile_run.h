@@ -32,7 +32,9 @@ struct Outcome {
 
 // The answers, in order, to the message boxes after the destination dialog. With
 // `countCalls` the child writes "calls write=N read=M" before its exit line.
-Outcome RunProgram(const Bytes& program, const std::vector<host::Action>& answers, bool countCalls = false);
+// `past4GiB`, when given, is written at offset 2^32 of the program file, the gap left sparse.
+Outcome RunProgram(const Bytes& program, const std::vector<host::Action>& answers, bool countCalls = false,
+                   const Bytes& past4GiB = {});
 
 // Shorthands for answers and for the lines they produce.
 host::Action Ok();
