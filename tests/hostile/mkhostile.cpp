@@ -2,6 +2,7 @@
 // under Wine: `mkhostile NAME IMAGE OUT [SETUP]` writes IMAGE followed by the archive NAME
 // (SETUP is accepted and unused, as by the scenario fixtures). Every entry is stored and
 // holds its own stored name, so a listing shows which entry became which file.
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,7 +76,20 @@ std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
 
 }  // namespace
 
+// A file past 4 GiB: archive A behind the image, archive B at offset 2^32, where every other
+// tool looks; the gap between them is left sparse.
+int PastFourGiB(const char* image, const char* out) {
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  Bytes a = zipwriter::Write(kit::ReadFile(image), {Named("boese.txt")});
+  Bytes b = zipwriter::Write({}, {Named("harmlos.txt")});
+  file.write((const char*)a.data(), (std::streamsize)a.size());
+  file.seekp((std::streamoff)1 << 32);
+  file.write((const char*)b.data(), (std::streamsize)b.size());
+  return file.good() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "past-4gib") return PastFourGiB(argv[2], argv[3]);
   std::map<std::string, kit::Maker> table;
   for (auto& [name, entries] : Fixtures()) {
     table[name] = [entries](const Bytes& image) { return zipwriter::Write(image, entries); };
