@@ -12,7 +12,9 @@
 //     entry's, at the path its shown name gives, with that entry's size and CRC, and with a
 //     local header that agrees with its central record (name bytes, method, flags and,
 //     without a data descriptor, CRC and sizes): an entry whose two records disagree is
-//     damaged, and nothing of it is written. Every folder left is a listed folder entry's
+//     damaged, and nothing of it is written. A stored or deflated file holds what zlib
+//     decodes from its data alone: no match reaches before the entry's first byte into an
+//     earlier entry's output. Every folder left is a listed folder entry's
 //     (its local header agreeing) or a parent of a listed path;
 //   - if no entry failed (no message but the SETUP.EXE offer and the replace question),
 //     nothing is lost: every listed file entry's path holds the first such entry's size and
@@ -34,6 +36,8 @@
 // entry the reader lists (stricter about sizes, methods, paths and the data), and reports
 // what it refuses; no loss is claimed then. Volume labels are listed but make nothing, as
 // the extractor skips them.
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -137,6 +141,39 @@ bool IsReplaceQuestion(const std::string& text) {
   return text.compare(0, head.size(), head) == 0;
 }
 
+// What zlib makes of a stored or deflated entry's data, without the window of any entry
+// before it: true when it decodes to the declared size (and gives its CRC); other methods
+// are not checked here.
+bool ZlibAgrees(const std::vector<uint8_t>& program, const ListedEntry& entry, uint32_t crc) {
+  if (entry.method != 0 && entry.method != 8) return true;
+  if (entry.flags & 1) return false;
+  if (entry.dataOffset + entry.compressedSize > program.size()) return false;
+  const uint8_t* data = program.data() + entry.dataOffset;
+  if (entry.method == 0) {
+    return entry.compressedSize == entry.uncompressedSize &&
+           (uint32_t)crc32(0, data, (uInt)entry.compressedSize) == crc;
+  }
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = entry.compressedSize;
+  std::vector<uint8_t> out(1 << 16);
+  uint64_t produced = 0;
+  uint32_t sum = 0;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    status = inflate(&z, Z_NO_FLUSH);
+    size_t n = out.size() - z.avail_out;
+    sum = (uint32_t)crc32(sum, out.data(), (uInt)n);
+    produced += n;
+    if (n == 0 && status == Z_OK) break;  // wants more input than the entry has
+  }
+  inflateEnd(&z);
+  return status == Z_STREAM_END && produced == entry.uncompressedSize && sum == crc;
+}
+
 std::string Shown(const std::string& path) { return path == NoPath ? "(no path)" : path; }
 
 }  // namespace
@@ -193,10 +230,11 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < listing.entries.size() && !listed; i++) {
       const ListedEntry& entry = listing.entries[i];
       listed = entry.IsFile() && entry.localHeaderFound && entry.localAgrees && paths[i] == path &&
-               entry.uncompressedSize == found.size && entry.crc == found.crc;
+               entry.uncompressedSize == found.size && entry.crc == found.crc &&
+               ZlibAgrees(program, entry, found.crc);
     }
-    FUZZ_REQUIRE(listed, "a file the reader does not list so: " + path + " (" + std::to_string(found.size) +
-                             " bytes, CRC " + std::to_string(found.crc) + ")");
+    FUZZ_REQUIRE(listed, "a file the reader does not list so (or zlib decodes otherwise): " + path + " (" +
+                             std::to_string(found.size) + " bytes, CRC " + std::to_string(found.crc) + ")");
   }
 
   if (failed) return 0;

@@ -98,6 +98,7 @@ void ReadLocal(const uint8_t* data, size_t size, ListedEntry& entry) {
   uint32_t nameLength = Get16(l + 26), extraLength = Get16(l + 28);
   if (local + LocalSize + nameLength + extraLength > size) return;
   entry.localHeaderFound = true;
+  entry.dataOffset = local + LocalSize + nameLength + extraLength;
   LocalFields& f = entry.local;
   f.flags = (uint16_t)Get16(l + 6);
   f.method = (uint16_t)Get16(l + 8);

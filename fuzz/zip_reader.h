@@ -40,6 +40,7 @@ struct ListedEntry {
   uint32_t localOffset = 0;
   bool localHeaderFound = false;  // a local header signature at localOffset, wholly in the file
   LocalFields local;              // read when found
+  uint64_t dataOffset = 0;        // where the entry's data begins behind its local header, when found
   // The local header names the same bytes, method and flags, and (no data descriptor) the
   // same CRC and sizes as the central record: both roads into the archive lead to one entry.
   bool localAgrees = false;
