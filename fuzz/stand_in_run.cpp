@@ -72,8 +72,10 @@ uint32_t CertificateTableAt(const std::vector<uint8_t>& program, size_t imageSiz
 void SignAsASignerWould(std::vector<uint8_t>& program, size_t imageSize) {
   uint32_t table = CertificateTableAt(program, imageSize);
   if (table == 0) return;
-  signing::PeFields fields = signing::FindPeFields(program);
-  if (fields.certificateAt == 0) return;
+  // The fields where the stub reads them (the test image has no optional header of its
+  // own, only the places its check looks at).
+  signing::PeFields fields{ImageChecksumOffset, ImageCertDirOffset};
+  if (program.size() < imageSize || imageSize < ImageCertDirOffset + 8) return;
   signing::ClaimCertificateTable(program, fields, table, true);
 }
 
