@@ -1,36 +1,43 @@
 // The whole run on the stand-in checked against an independent reading of the same bytes
-// (fuzz/zip_reader.h: end record from the end, the central directory it names, the local
-// headers): what another unpacker would see in the archive.
+// (fuzz/zip_reader.h): what unzip, zipfile, bsdtar and 7-Zip list in the file, under the
+// names they show. One file is one archive: the run writes exactly those entries, under
+// those names, or nothing.
 //
-// Always, as in whole_run: nothing outside the destination. When the run exits 0:
-//   - the reader accepts the archive. The extractor finds the central directory by walking
-//     the local headers, but takes the archive as whole only when the end record behind
-//     that directory is whole, is the file's last, names that directory's offset and size
-//     and counts its records; the reader finds that record from the end and reads the same
-//     directory through it. (A comment followed by more than 64 KB of other bytes would hide
-//     the record from the reader; the inputs are far shorter.)
+// On every exit:
+//   - the reader refuses the archive ⇒ nothing is written: the extractor checks the end
+//     record and the whole directory before it writes anything, so an archive the tools
+//     could read otherwise (a second end signature, a Zip64 record they follow, a directory
+//     that does not reach the end record) is refused whole;
 //   - nothing is written that the reader does not list: every file left is a listed file
-//     entry's, with that entry's size and CRC, and its local header is where the entry
-//     says; every folder left is a listed folder entry's or a parent of a listed path;
-//   - if no entry failed (no error, no stop question), nothing is lost: every listed file
-//     entry's path holds the first such entry's size and CRC (later entries of the same
-//     path meet the replace question, answered No, exactly once each), and every listed
-//     folder entry's folder exists.
-// Entries are matched by path: a listed name goes through the extractor's own name
-// cleaning (BuildEntryPath, which the entry_path target checks on its own) to the path it
-// must have below D:\Ziel; the stand-in's names are case-sensitive and byte-exact, so the
-// match is exact.
+//     entry's, at the path its shown name gives, with that entry's size and CRC, and with a
+//     local header that agrees with its central record (name bytes, method, flags and,
+//     without a data descriptor, CRC and sizes): an entry whose two records disagree is
+//     damaged, and nothing of it is written. A stored or deflated file holds what zlib
+//     decodes from its data alone: no match reaches before the entry's first byte into an
+//     earlier entry's output. Every folder left is a listed folder entry's
+//     (its local header agreeing) or a parent of a listed path;
+//   - if no entry failed (no message but the SETUP.EXE offer and the replace question),
+//     nothing is lost: every listed file entry's path holds the first such entry's size and
+//     CRC (later entries of the same path meet the replace question, answered No, exactly
+//     once each), and every listed folder entry's folder exists. An entry the extractor
+//     must refuse (its records disagree, its UTF-8 name has no spelling in code page 1252)
+//     is never passed over without a word.
+// When the run exits 0, the reader accepts the archive.
 //
-// Where the two may differ, and why that is no fault:
-//   - The extractor refuses or fails an entry the reader lists (exit 1, or a failure the
-//     user went on after): it is stricter about the local headers, sizes, methods, names
-//     and paths, and reports what it refuses. No loss is claimed then.
-//   - A run that ends with exit 1 may have written what the reader does not list, and the
-//     reader may refuse its archive: the extractor reads its central directory as it
-//     extracts and meets a damaged end (no end record, counts or offsets that differ, a
-//     later end record) only after the entries before it, which stay, as they do for any
-//     damage found late. Only the whole-run checks apply then.
-//   - Volume labels are listed but make nothing, as the extractor skips them.
+// Paths: a name shown from UTF-8 (the UTF-8 flag, or a Unicode path field in the central
+// record whose CRC matches the stored name) is converted to code page 1252, one whose
+// UTF-8 is broken or holds a character 1252 lacks has no path (it must not be written);
+// any other name is the stored bytes in the OEM code page. Either goes through the
+// extractor's own name cleaning (BuildEntryPath, which the entry_path target checks on its
+// own) to the path it must have below D:\Ziel; the stand-in's names are case-sensitive and
+// byte-exact, so the match is exact.
+//
+// Where the two may differ, and why that is no fault: the extractor refuses or fails an
+// entry the reader lists (stricter about sizes, methods, paths and the data), and reports
+// what it refuses; no loss is claimed then. Volume labels are listed but make nothing, as
+// the extractor skips them.
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -38,9 +45,8 @@
 #include <string>
 #include <vector>
 
-#include "extract/names.h"
-#include "extract/state.h"
 #include "extract/texts.h"
+#include "fuzz/entry_paths.h"
 #include "fuzz/invariant.h"
 #include "fuzz/stand_in_run.h"
 #include "fuzz/targets.h"
@@ -50,26 +56,45 @@
 namespace fuzz {
 namespace {
 
-// The host path below the destination that the extractor gives a stored name.
-std::string PathOf(const std::string& name) {
-  static const char destination[] = "D:\\Ziel\\";
-  CopyBytes(state.destPath, destination, sizeof destination);
-  state.destPathLength = (int)sizeof destination - 1;
-  char* built = BuildEntryPath(name.data(), (int)name.size());
-  // No path at all: no file can be there, and a run that lost the entry must have said so.
-  if (!built) return std::string("\0no path", 8);
-  std::string path(built + state.destPathLength);
-  FreeBlock(built);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
-
 bool IsReplaceQuestion(const std::string& text) {
   static const std::string head = TEXT_REPLACE_1;
   return text.compare(0, head.size(), head) == 0;
 }
+
+// What zlib makes of a stored or deflated entry's data, without the window of any entry
+// before it: true when it decodes to the declared size (and gives its CRC); other methods
+// are not checked here.
+bool ZlibAgrees(const std::vector<uint8_t>& program, const ListedEntry& entry, uint32_t crc) {
+  if (entry.method != 0 && entry.method != 8) return true;
+  if (entry.flags & 1) return false;
+  if (entry.dataOffset + entry.compressedSize > program.size()) return false;
+  const uint8_t* data = program.data() + entry.dataOffset;
+  if (entry.method == 0) {
+    return entry.compressedSize == entry.uncompressedSize &&
+           (uint32_t)crc32(0, data, (uInt)entry.compressedSize) == crc;
+  }
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = entry.compressedSize;
+  std::vector<uint8_t> out(1 << 16);
+  uint64_t produced = 0;
+  uint32_t sum = 0;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    status = inflate(&z, Z_NO_FLUSH);
+    size_t n = out.size() - z.avail_out;
+    sum = (uint32_t)crc32(sum, out.data(), (uInt)n);
+    produced += n;
+    if (n == 0 && status == Z_OK) break;  // wants more input than the entry has
+  }
+  inflateEnd(&z);
+  return status == Z_STREAM_END && produced == entry.uncompressedSize && sum == crc;
+}
+
+std::string Shown(const std::string& path) { return path == NoPath ? "(no path)" : path; }
 
 }  // namespace
 
@@ -96,19 +121,24 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
                                                ? (std::to_string(listing.entries.size()) + " entries").c_str()
                                                : ("refused, " + listing.refusal).c_str());
   }
-  if (ended.code != 0) return 0;
-  FUZZ_REQUIRE(listing.accepted, "exit 0, but the reader refuses the archive: " + listing.refusal);
+  if (!listing.accepted) {
+    FUZZ_REQUIRE(ended.code != 0, "exit 0, but the reader refuses the archive: " + listing.refusal);
+    FUZZ_REQUIRE(tree.empty(), "the reader refuses the archive (" + listing.refusal + "), but the run left " +
+                                   tree.begin()->first);
+    return 0;
+  }
 
   std::vector<std::string> paths;
   std::set<std::string> folders;  // every folder a listed entry may make
   for (const ListedEntry& entry : listing.entries) {
-    paths.push_back(PathOf(entry.name));
+    paths.push_back(PathOf(entry));
     if (entry.IsVolumeLabel()) continue;
     const std::string& path = paths.back();
+    if (path == NoPath) continue;
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
       folders.insert(path.substr(0, slash));
     }
-    if (entry.IsFolder()) folders.insert(path);
+    if (entry.IsFolder() && entry.localAgrees) folders.insert(path);
   }
 
   for (const auto& [path, found] : tree) {
@@ -119,11 +149,12 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
     bool listed = false;
     for (size_t i = 0; i < listing.entries.size() && !listed; i++) {
       const ListedEntry& entry = listing.entries[i];
-      listed = entry.IsFile() && entry.localHeaderFound && paths[i] == path &&
-               entry.uncompressedSize == found.size && entry.crc == found.crc;
+      listed = entry.IsFile() && entry.localHeaderFound && entry.localAgrees && paths[i] == path &&
+               entry.uncompressedSize == found.size && entry.crc == found.crc &&
+               ZlibAgrees(program, entry, found.crc);
     }
-    FUZZ_REQUIRE(listed, "a file the reader does not list so: " + path + " (" + std::to_string(found.size) +
-                             " bytes, CRC " + std::to_string(found.crc) + ")");
+    FUZZ_REQUIRE(listed, "a file the reader does not list so (or zlib decodes otherwise): " + path + " (" +
+                             std::to_string(found.size) + " bytes, CRC " + std::to_string(found.crc) + ")");
   }
 
   if (failed) return 0;
@@ -131,18 +162,22 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
   size_t repeated = 0;
   for (size_t i = 0; i < listing.entries.size(); i++) {
     const ListedEntry& entry = listing.entries[i];
+    if (entry.IsVolumeLabel()) continue;
     const std::string& path = paths[i];
+    FUZZ_REQUIRE(path != NoPath, "no word, but the extractor cannot write the name of " + entry.shownName);
+    FUZZ_REQUIRE(entry.localHeaderFound && entry.localAgrees,
+                 "no word, but the local header of " + Shown(path) + " does not agree with its central record");
     auto it = tree.find(path);
     if (entry.IsFolder()) {
       FUZZ_REQUIRE(it != tree.end() && it->second.folder, "a listed folder is missing: " + path);
-    } else if (entry.IsFile()) {
+    } else {
       if (!seen.insert(path).second) {
         repeated++;
         continue;
       }
-      FUZZ_REQUIRE(it != tree.end() && !it->second.folder, "exit 0, but a listed file is missing: " + path);
+      FUZZ_REQUIRE(it != tree.end() && !it->second.folder, "no word, but a listed file is missing: " + path);
       FUZZ_REQUIRE(it->second.size == entry.uncompressedSize && it->second.crc == entry.crc,
-                   "exit 0, but a listed file holds other data: " + path);
+                   "no word, but a listed file holds other data: " + path);
     }
   }
   FUZZ_REQUIRE(replaceQuestions == repeated, std::to_string(replaceQuestions) + " replace questions for " +

@@ -24,9 +24,11 @@ namespace {
 using kit::Bytes;
 using kit::Text;
 using namespace ziplayout;
+using ziplayout::Get16;
+using ziplayout::Get32;
 
 // Inputs above this size are left out: the fuzzers run with a small -max_len.
-constexpr size_t MaxSeed = 64 * 1024;
+constexpr size_t MaxSeed = 70 * 1024;
 
 Bytes ReadAll(const fs::path& path) { return kit::ReadFile(path.string()); }
 
@@ -204,6 +206,222 @@ void HiddenSeeds(const Bytes& image, const fs::path& out) {
   }
 }
 
+// Archives on which one file could be read as two archives, or an entry under two names:
+// the layouts the extractor must refuse whole (or entry by entry) so that it writes what
+// unzip, zipfile, bsdtar and 7-Zip list, or nothing. Their offsets count from the image's
+// first byte, as everywhere here.
+void OneArchiveSeeds(const Bytes& image, const fs::path& out) {
+  const uint32_t first = (uint32_t)image.size();
+  const Bytes good = Text("Hallo, Welt!\r\n");
+  auto behind = [&](const Bytes& program) { return Bytes(program.begin() + (long)image.size(), program.end()); };
+  auto put = [&](const std::string& name, const Bytes& bytes) { Put(out / "whole_run", name, bytes); };
+  auto append = [](Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); };
+  auto put16 = [](Bytes& b, size_t at, uint32_t v) {
+    b[at] = (uint8_t)v;
+    b[at + 1] = (uint8_t)(v >> 8);
+  };
+  auto put32 = [&](Bytes& b, size_t at, uint32_t v) {
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+  };
+  const Bytes plain = behind(zipwriter::Write(image, {zipwriter::Stored("gut.txt", good)}));
+  const size_t plainEnd = plain.size() - EndRecordSize;
+
+  // Signed: a certificate table (its header as signers write it, 8-aligned in the file)
+  // behind a sound archive, once with nothing in it and once holding a second archive,
+  // whose end record is the file's last: the tools list that one.
+  auto certificateTable = [&](Bytes archive, const Bytes& content) {
+    while ((first + archive.size()) % 8) archive.push_back(0);
+    size_t at = archive.size();
+    Bytes table(8, 0);
+    append(table, content);
+    while (table.size() % 8) table.push_back(0);
+    put32(table, 0, (uint32_t)table.size());
+    put16(table, 4, 0x0200);
+    put16(table, 6, 0x0002);
+    append(archive, table);
+    return std::make_pair(archive, first + at + 8);  // and where the content starts in the file
+  };
+  put("signed", certificateTable(plain, Bytes(40, 0x30)).first);
+  {
+    // The second archive's offsets must count from the file's first byte: its place in the
+    // table is known only once the table is laid out, so lay it out twice.
+    auto second = [&](uint32_t at) {
+      Bytes inner = zipwriter::Write({}, {zipwriter::Stored("boese.exe", Text("MZ nicht gut"))});
+      kit::Relocate(inner, at);
+      return inner;
+    };
+    uint32_t at = certificateTable(plain, second(0)).second;
+    put("signed-second-archive-in-certificate-table", certificateTable(plain, second(at)).first);
+  }
+
+  // A second end signature 20 bytes into the end record: comment length 0x4B50, a comment
+  // that starts 05 06. Once the comment is whole and the second record's is not (the tools
+  // take the later signature, the last whole record is the first), once the other way
+  // round: the second record is whole and names the directory, the first runs past the file.
+  {
+    Bytes straddling = plain;
+    put16(straddling, plainEnd + EndCommentLength, 0x4B50);
+    Bytes comment(0x4B50, 0);
+    comment[0] = 0x05, comment[1] = 0x06;
+    put16(comment, 18, 0xFFFF);
+    append(straddling, comment);
+    put("straddling-end-signature", straddling);
+    Bytes consistent = plain;
+    put16(consistent, plainEnd + EndCommentLength, 0x4B50);
+    Bytes second = zipwriter::EndRecord(1, Get32(plain, plainEnd + EndDirectorySize),
+                                        Get32(plain, plainEnd + EndDirectoryOffset));
+    append(consistent, Bytes(second.begin() + 2, second.end()));
+    // The second record begins 20 bytes into the first, which is where the directory must end.
+    put32(consistent, plainEnd + 20 + EndDirectorySize, (uint32_t)(plainEnd + 20 + first) -
+                                                            Get32(plain, plainEnd + EndDirectoryOffset));
+    put("straddling-end-record-that-names-more", consistent);
+  }
+
+  // A Zip64 end record and its locator as the last central record's comment, in front of a
+  // consistent end record: zipfile and unzip follow the locator to another directory.
+  {
+    zipwriter::Entry e = zipwriter::Stored("gut.txt", good);
+    e.comment.assign(56 + 20, 0);
+    Bytes zip = behind(zipwriter::Write(image, {e}));
+    size_t end = zip.size() - EndRecordSize, locator = end - 20, record = locator - 56;
+    put32(zip, record, 0x06064B50);
+    put32(zip, record + 4, 44);
+    put16(zip, record + 12, 45);
+    put16(zip, record + 14, 45);
+    put32(zip, record + 24, 1);      // one record, on this disk and in all
+    put32(zip, record + 32, 1);
+    put32(zip, record + 40, 0);      // a directory of no size at offset 0: nothing listed
+    put32(zip, locator, 0x07064B50);
+    put32(zip, locator + 8, (uint32_t)(record + first));
+    put32(zip, locator + 16, 1);
+    put("zip64-records-in-the-last-comment", zip);
+  }
+
+  // The end record's offset right, its directory size one short and one long.
+  for (int delta : {-1, 1}) {
+    Bytes zip = plain;
+    put32(zip, plainEnd + EndDirectorySize, Get32(zip, plainEnd + EndDirectorySize) + (uint32_t)delta);
+    put("directory-size-" + std::string(delta < 0 ? "short" : "long"), zip);
+  }
+
+  // A second end record in the archive comment: whole (the last whole one, naming the
+  // directory wrongly from its place) and cut short (a second answer behind the last whole).
+  for (bool whole : {true, false}) {
+    zipwriter::Options options;
+    options.archiveComment = Text("Kommentar ");
+    Bytes inner = zipwriter::EndRecord(1, 0, 0);
+    if (!whole) put16(inner, EndCommentLength, 200);
+    append(options.archiveComment, inner);
+    Bytes zip = behind(zipwriter::Write(image, {zipwriter::Stored("gut.txt", good)}, options));
+    put(whole ? "second-end-record-in-the-comment" : "second-end-record-cut-in-the-comment", zip);
+  }
+
+  // Junk behind the end record: one byte more than an end record's reach, and just within.
+  for (size_t junk : {65558, 65535 - 22}) {
+    Bytes zip = plain;
+    append(zip, Bytes(junk, 0x20));
+    put("junk-" + std::to_string(junk) + "-behind-the-end-record", zip);
+  }
+
+  // Names in UTF-8: a Unicode path field naming another name than the stored one (SETUP.EXE
+  // for liesmich2.txt; its CRC matches, so the tools show SETUP.EXE), one whose CRC does not
+  // match (ignored), and the UTF-8 flag with names code page 1252 has, lacks and can't read.
+  {
+    auto unicodePath = [](const std::string& stored, const std::string& utf8, bool matching) {
+      Bytes field(9, 0);
+      field[0] = 0x75, field[1] = 0x70;
+      field[2] = (uint8_t)(5 + utf8.size());
+      field[4] = 1;
+      uint32_t crc = zipwriter::Crc32((const uint8_t*)stored.data(), stored.size()) ^ (matching ? 0 : 1);
+      for (int k = 0; k < 4; k++) field[5 + k] = (uint8_t)(crc >> (8 * k));
+      field.insert(field.end(), utf8.begin(), utf8.end());
+      return field;
+    };
+    zipwriter::Entry setup = EntryOf("liesmich2.txt", good, Encode(good, 8));
+    setup.centralExtra = unicodePath("liesmich2.txt", "SETUP.EXE", true);
+    zipwriter::Entry umlaut = zipwriter::Stored("gruesse.txt", good);
+    umlaut.centralExtra = unicodePath("gruesse.txt", "Gr\xC3\xBC\xC3\x9F" "e.txt", true);
+    zipwriter::Entry wrong = zipwriter::Stored("falsch.txt", good);
+    wrong.centralExtra = unicodePath("anders.txt", "SETUP.EXE", false);
+    put("unicode-path-names-another-name", behind(zipwriter::Write(image, {setup, umlaut, wrong})));
+    zipwriter::Entry localOnly = zipwriter::Stored("liesmich2.txt", good);
+    localOnly.localExtra = unicodePath("liesmich2.txt", "SETUP.EXE", true);
+    put("unicode-path-in-the-local-header-only", behind(zipwriter::Write(image, {localOnly})));
+
+    std::vector<zipwriter::Entry> utf8;
+    for (const char* name : {"Gr\xC3\xBC\xC3\x9F" "e/\xC3\x9C" "bersicht \xE2\x82\xAC.txt",  // cp1252 has them
+                             "\xE6\x97\xA5\xE6\x9C\xAC.txt",                              // it has not
+                             "kaputt\xC3(.txt", "lang\xC0\xAF.txt"}) {                     // not UTF-8
+      zipwriter::Entry e = zipwriter::Stored(name, good);
+      e.flags = 0x0800;
+      utf8.push_back(e);
+    }
+    put("utf8-flag-names", behind(zipwriter::Write(image, utf8)));
+    put("utf8-flag-name-cp1252", behind(zipwriter::Write(image, {utf8[0]})));
+  }
+
+  // The local header names evil.exe where the central record says good.txt; and one where
+  // only the method differs, and one whose CRC differs.
+  {
+    zipwriter::Entry evil = zipwriter::Stored("good.txt", good);
+    evil.localName = "evil.exe";
+    put("local-header-names-evil-exe", behind(zipwriter::Write(image, {evil})));
+    zipwriter::Entry sizes = zipwriter::Stored("good.txt", good);
+    sizes.localUncompressedOverride = good.size() + 1;
+    put("local-header-with-another-size", behind(zipwriter::Write(image, {sizes})));
+  }
+
+  // 40 central records naming one local header: all under its name, and under 40 names.
+  for (bool sameName : {true, false}) {
+    zipwriter::Entry e = zipwriter::Stored("eins.txt", good);
+    Bytes zip = zipwriter::LocalRecord(e);
+    append(zip, good);
+    uint32_t directory = first + (uint32_t)zip.size();
+    size_t before = zip.size();
+    for (int i = 0; i < 40; i++) {
+      zipwriter::Entry c = e;
+      if (!sameName) c.name = "kopie" + std::to_string(i) + ".txt";
+      append(zip, zipwriter::CentralRecord(c, first));
+    }
+    append(zip, zipwriter::EndRecord(40, (uint32_t)(zip.size() - before), directory));
+    put(sameName ? "forty-central-records-one-local-header" : "forty-names-one-local-header", zip);
+  }
+
+  // A deflated entry whose first match reaches before the entry's first byte, into the
+  // previous entry's output still in the window; its CRC is what such a copy would give.
+  {
+    const Bytes secret = Text("Geheimnis: 0815\r\n");
+    // Fixed-code block: length 10 (code 264), distance 10 (code 6, one extra bit 1), then
+    // the end of the block; Huffman codes go in from their first bit, the rest LSB first.
+    std::vector<int> bits;
+    auto code = [&](uint32_t value, int length) {
+      for (int i = length - 1; i >= 0; i--) bits.push_back((value >> i) & 1);
+    };
+    auto extra = [&](uint32_t value, int length) {
+      for (int i = 0; i < length; i++) bits.push_back((value >> i) & 1);
+    };
+    extra(1, 1);            // last block
+    extra(1, 2);            // fixed codes
+    code(264 - 256, 7);     // length 10
+    code(6, 5);             // distances 9-12
+    extra(1, 1);            // 10
+    code(0, 7);             // end of block
+    Bytes stream((bits.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bits.size(); i++) stream[i / 8] |= (uint8_t)(bits[i] << (i % 8));
+    Bytes leaked(secret.end() - 10, secret.end());
+    zipwriter::Entry copy;
+    copy.name = "kopie.txt";
+    copy.method = 8;
+    copy.data = stream;
+    copy.uncompressedSize = 10;
+    copy.crc = zipwriter::Crc32(leaked.data(), leaked.size());
+    put("deflate-distance-before-the-entry",
+        behind(zipwriter::Write(image, {zipwriter::Stored("geheim.txt", secret), copy})));
+    put("deflate-distance-before-the-first-entry", behind(zipwriter::Write(image, {copy})));
+  }
+}
+
 // The bare streams of the fixtures and the output each one decodes to.
 struct RawStream {
   const char* stream;
@@ -246,6 +464,7 @@ int main(int argc, char** argv) {
   fs::path fixtures = argv[2], out = argv[3];
   BuilderSeeds(image, out);
   HiddenSeeds(image, out);
+  OneArchiveSeeds(image, out);
   NameSeeds(out);
   int n = 0;
   if (fs::is_directory(fixtures)) {

@@ -22,6 +22,7 @@
 #include "fuzz/invariant.h"
 #include "fuzz/sandbox.h"
 #include "platform/host.h"
+#include "tests/signing/pe_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,31 @@ uint32_t FileCrc(const fs::path& file, uint64_t& size) {
   return (uint32_t)crc32(0, (const Bytef*)bytes.data(), (uInt)bytes.size());
 }
 
+// The first place behind the image where a signer's certificate table could begin and run
+// to the end: 8-aligned in the file, a WIN_CERTIFICATE header whose length is the rest of
+// the file, revision 2.0, a PKCS#7 signature. 0 when there is none.
+uint32_t CertificateTableAt(const std::vector<uint8_t>& program, size_t imageSize) {
+  for (size_t at = (imageSize + 7) & ~(size_t)7; at + 8 <= program.size(); at += 8) {
+    const uint8_t* p = program.data() + at;
+    uint32_t length = p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+    if (length == program.size() - at && p[4] == 0x00 && p[5] == 0x02 && p[6] == 0x02 && p[7] == 0x00) {
+      return (uint32_t)at;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+void SignAsASignerWould(std::vector<uint8_t>& program, size_t imageSize) {
+  uint32_t table = CertificateTableAt(program, imageSize);
+  if (table == 0) return;
+  // The fields where the stub reads them (the test image has no optional header of its
+  // own, only the places its check looks at).
+  signing::PeFields fields{ImageChecksumOffset, ImageCertDirOffset};
+  if (program.size() < imageSize || imageSize < ImageCertDirOffset + 8) return;
+  signing::ClaimCertificateTable(program, fields, table, true);
+}
 
 const std::vector<uint8_t>& Image() {
   static const std::vector<uint8_t> image = [] {
@@ -143,6 +168,7 @@ void CheckRunEnded(const RunEnded& ended) {
 RunEnded RunAndCheck(const uint8_t* data, size_t size, std::vector<uint8_t>& program) {
   program = Image();
   program.insert(program.end(), data, data + size);
+  SignAsASignerWould(program, Image().size());
   RunEnded ended = RunProgram(program);
   CheckRunEnded(ended);
   return ended;

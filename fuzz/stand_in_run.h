@@ -27,8 +27,16 @@ RunEnded RunProgram(const std::vector<uint8_t>& program);
 // the extractor has; with KORVALIN_FUZZ_TRACE set, the transcript and the files on stderr.
 void CheckRunEnded(const RunEnded& ended);
 
-// What every whole-run target does first: the input behind the image (into `program`) run
-// from C:\paket.exe, and the checks of CheckRunEnded on how it ended.
+// A signed file as a signing tool leaves it: when the bytes behind the image hold, at an
+// 8-aligned offset of the file, a certificate table header (WIN_CERTIFICATE: its length
+// the rest of the file, revision 2.0, type PKCS#7), the image's certificate-table entry
+// names that table and its checksum field the file's PE checksum. The stub checks only
+// these fields of a signature, so inputs reach its signed path with no real signature.
+void SignAsASignerWould(std::vector<uint8_t>& program, size_t imageSize);
+
+// What every whole-run target does first: the input behind the image (into `program`),
+// signed when it ends in a certificate table (SignAsASignerWould), run from C:\paket.exe,
+// and the checks of CheckRunEnded on how it ended.
 RunEnded RunAndCheck(const uint8_t* data, size_t size, std::vector<uint8_t>& program);
 
 // The destination's host folder (D:\Ziel).

@@ -8,6 +8,7 @@ const Target targets[] = {
     {"whole_run", FuzzWholeRun},
     {"entry_path", FuzzEntryPath},
     {"differential", FuzzDifferential},
+    {"test_verdict", FuzzTestVerdict},
 };
 const int targetCount = sizeof targets / sizeof targets[0];
 

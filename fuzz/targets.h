@@ -1,7 +1,7 @@
 // The fuzz targets: each takes one input and checks its invariants, aborting when one
 // fails. libFuzzer binaries call one of them; the replay programs call them on the files
 // kept in fuzz/regressions/<name>/: fuzz_replay those on the stand-in (whole_run, entry_path,
-// differential), fuzz_replay_decoders the single decoders on their memory seam.
+// differential, test_verdict), fuzz_replay_decoders the single decoders on their memory seam.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,8 @@ namespace fuzz {
 int FuzzWholeRun(const uint8_t* data, size_t size);
 // The same run checked against an independent reader of the input (fuzz/zip_reader.h).
 int FuzzDifferential(const uint8_t* data, size_t size);
+// mksfx --test's verdict against the same run (fuzz/test_verdict_target.cpp).
+int FuzzTestVerdict(const uint8_t* data, size_t size);
 // One decoder alone. Input: declared uncompressed size (4 bytes, little-endian, cut to
 // 4 MB), one byte of variant (explode's flag bits 1 and 2, reduce's factor in bits 0-1,
 // bit 7 clear/set for a declared compressed size one byte short of the stream), the stream.

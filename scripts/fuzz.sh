@@ -11,8 +11,8 @@
 #   --build DIR     the fuzzing build tree (default build/fuzz)
 #   --work DIR      corpora, findings and scratch files (default build/fuzz-work); the
 #                   corpus grows from run to run; seeds and findings are made afresh each time
-#   TARGET          whole_run differential inflate explode unshrink unreduce entry_path
-#                   (default: all)
+#   TARGET          whole_run differential test_verdict inflate explode unshrink unreduce
+#                   entry_path (default: all)
 #
 # A crash, a broken invariant, a hang (30 s for one input) or an input that needs more
 # than 2 GB is kept under WORK/findings/TARGET/ and makes the script fail; copy it into
@@ -34,12 +34,12 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    whole_run|differential|inflate|explode|unshrink|unreduce|entry_path) targets+=("$1"); shift ;;
+    whole_run|differential|test_verdict|inflate|explode|unshrink|unreduce|entry_path) targets+=("$1"); shift ;;
     *) echo "usage: scripts/fuzz.sh [--time SECONDS] [--parallel] [--jobs N] [--build DIR] [--work DIR] [TARGET...]" >&2; exit 2 ;;
   esac
 done
 case "$build" in /*) ;; *) build=$root/$build ;; esac
-[ ${#targets[@]} -gt 0 ] || targets=(whole_run differential inflate explode unshrink unreduce entry_path)
+[ ${#targets[@]} -gt 0 ] || targets=(whole_run differential test_verdict inflate explode unshrink unreduce entry_path)
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -48,7 +48,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVALIN_FUZZ=ON >/dev/null
 fi
 work=$(mkdir -p "$work" && cd "$work" && pwd)
-if ! cmake --build "$build" -j "$(nproc)" --target fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}") \
+if ! cmake --build "$build" -j "$(nproc)" --target fuzz_seeds fuzz_verdict_server $(printf 'fuzz_%s ' "${targets[@]}") \
     >"$work/build.log" 2>&1; then
   tail -40 "$work/build.log"
   exit 1
@@ -59,8 +59,9 @@ mkdir -p "$work/tmp"
 
 max_len() {
   case "$1" in
-    whole_run|differential) echo 16384 ;;
-    entry_path) echo 70000 ;;
+    whole_run) echo 16384 ;;
+    # Room for the seeds whose end record lies a whole comment's reach from the file's end.
+    differential|test_verdict|entry_path) echo 70000 ;;
     *) echo 65536 ;;
   esac
 }
@@ -68,10 +69,11 @@ max_len() {
 run_one() {  # target
   local t=$1 extra=()
   mkdir -p "$work/corpus/$t" "$work/findings/$t"
-  # The differential target runs the whole run too: same dictionary, same seeds.
-  case "$t" in whole_run|differential) extra=(-dict="$root/fuzz/whole_run.dict") ;; esac
+  # The differential and test_verdict targets run the whole run too: same dictionary, same seeds.
   local seeds=$work/seeds/$t
-  [ "$t" = differential ] && seeds=$work/seeds/whole_run
+  case "$t" in
+    whole_run|differential|test_verdict) extra=(-dict="$root/fuzz/whole_run.dict"); seeds=$work/seeds/whole_run ;;
+  esac
   [ "$jobs" -gt 1 ] && extra+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   # The whole run and the decoders write files: their scratch folder is ours. Fork mode
   # keeps its own scratch folder in the current one.
