@@ -25,6 +25,11 @@ static_assert(WideWord ? BitWordRefilled - 2 * MaxCodeBits >= MaxCodeBits
               "each refill covers what follows it");
 constexpr int PassInputBytes = BitWindowReach(PassRefills);
 
+// Whether a match at segment position `fill` reaches before the entry's first byte, which
+// deflate forbids: there the ring holds what the previous entry left. Once a whole ring of
+// the entry lies behind, no distance does.
+static inline bool ReachesBeforeEntry(int fill, int distance) { return distance > fill + window.outputBehind; }
+
 // The fast loop: the simple loop's work on the same bits and bytes, for as long as the
 // buffer holds PassInputBytes bytes of data from `next` on and the segment has room for the
 // longest match and one byte more. Under these two conditions all bits of a pass come from
@@ -53,7 +58,7 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
   if (b.next > lastRefill) return 0;  // nothing taken yet: bitPos stands
   RefillBitWindow(b);
   HuffEntry e = litTable[b.word & litMask];
-  int outcome = 0;  // 1 end of block, -1 an invalid code
+  int outcome = 0;  // 1 end of block, -1 an invalid code or a match before the entry
   while (b.next <= lastRefill && out < outEnd) {
     if (e.op == OpLiteral) {
       DropBits(b, e.bits);
@@ -115,6 +120,10 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
     }
     if constexpr (!WideWord) RefillBitWindow(b);
     int distance = (int)(d.value + TakeBits(b, d.op));
+    if (ReachesBeforeEntry((int)(out - window.windowBytes), distance)) {
+      outcome = -1;
+      break;
+    }
     // The next code first: its lookup need not wait for the copy.
     RefillBitWindow(b);
     e = litTable[b.word & litMask];
@@ -123,7 +132,8 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
   }
   CloseBitWindow(b);
   window.windowFill = (int)(out - window.windowBytes);
-  // Damaged data: the same unwind as HuffDecode's at that code.
+  // Damaged data: the same unwind as HuffDecode's at that code, or the simple loop's at
+  // that match.
   if (outcome < 0) Unwind(UnwindCorrupt);
   return outcome;
 }
@@ -140,6 +150,7 @@ void InflateCodes(const HuffEntry* litTable, const HuffEntry* distTable, int lit
     int length = (int)(e.value + GetBits(e.op));
     HuffEntry d = HuffDecode(distTable, distBits);
     int distance = (int)(d.value + GetBits(d.op));
+    if (ReachesBeforeEntry(window.windowFill, distance)) Unwind(UnwindCorrupt);
     CopyMatch(distance, length);
   }
 }

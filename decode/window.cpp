@@ -21,6 +21,7 @@ void CheckInputEnd() {
 
 void BeginOutput(int size, int strictEnd) {
   window.windowFill = 0;
+  window.outputBehind = 0;
   window.windowCapacity = size < WindowSize ? size : WindowSize;
   window.outputLeft = size - window.windowCapacity;
   window.strictEnd = strictEnd;
@@ -42,6 +43,7 @@ void PutBytes(const uint8_t* source, int count) {
     if (window.windowCapacity > 0) {
       CopyForward(window.windowBytes + f, source, k);
       FlushWindow();
+      window.outputBehind = WindowSize;
     }
     if (window.outputLeft == 0) {
       if (window.windowFill > window.windowCapacity) Unwind(UnwindCorrupt);

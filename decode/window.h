@@ -13,6 +13,11 @@ struct OutputWindow {
   int windowCapacity;
   int outputLeft;
   int strictEnd;
+  // Bytes of this entry in the segments before the current one, counted only up to a whole
+  // ring: 0 in the first segment, WindowSize after it. With windowFill it tells how far back
+  // the entry's own output reaches, which is all a deflate match may copy; the ring beyond
+  // holds what the previous entry left.
+  int outputBehind;
 };
 
 extern OutputWindow window;

@@ -121,13 +121,12 @@ ZlibResult ZlibInflate(const std::vector<uint8_t>& stream, size_t limit) {
   return r;
 }
 
-// What our Inflate accepts and zlib does not: references before the entry's first byte
-// (which copy what the ring held), a length code in a block without distance codes (which
-// copies from distance 0), incomplete distance and code-length sets, 287 and 288 literal
-// or 31 and 32 distance lengths that the data does not use, and a leading repeat.
+// What our Inflate accepts and zlib does not: a length code in a block without distance
+// codes (which copies from distance 0), incomplete distance and code-length sets, 287 and
+// 288 literal or 31 and 32 distance lengths that the data does not use, and a leading
+// repeat. A reference before the entry's first byte both refuse.
 bool ZlibStricter(const std::string& message) {
-  static const char* const known[] = {"invalid distance too far back", "invalid distance code",
-                                      "invalid distances set", "invalid code lengths set",
+  static const char* const known[] = {"invalid distance code", "invalid distances set", "invalid code lengths set",
                                       "too many length or distance symbols", "invalid bit length repeat"};
   for (const char* k : known) {
     if (message == k) return true;
@@ -149,8 +148,7 @@ void CompareWithZlib(const Case& c, const decodetest::RawOutcome& ours) {
   if (ours.code == UnwindDone && !zlibComplete) {
     FUZZ_REQUIRE(z.status != Z_STREAM_END && ZlibStricter(z.message), what);
   }
-  // Up to where either stops, both produce the same bytes (a reference before the start
-  // aside, where zlib stops at once).
+  // Up to where either stops, both produce the same bytes.
   size_t common = ours.output.size() < z.output.size() ? ours.output.size() : z.output.size();
   FUZZ_REQUIRE(common == 0 || std::memcmp(ours.output.data(), z.output.data(), common) == 0, what);
 }

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -18,6 +19,7 @@
 #include "decode/memory/memory_stream.h"
 #include "decode/unwind.h"
 #include "decode/window.h"
+#include "tests/inflate/deflate_bits.h"
 #include "tests/support/raw_deflate.h"
 
 namespace {
@@ -268,7 +270,7 @@ struct InflateRun {
 InflateRun RunInflate(const Bytes& stream, uint32_t declared, bool fast) {
   InflateRun run;
   fastLoopsOn = fast;
-  // The same history for both runs: a reference before the first byte reads zeros.
+  // The same ring for both runs: a match from distance 0 reads what the ring holds.
   std::memset(window.windowBytes, 0, sizeof window.windowBytes);
   DecodeJob job = {MethodDeflated, 0, (uint32_t)stream.size(), declared};
   memdecode::Open(stream.data(), stream.size(), &run.output);
@@ -311,6 +313,122 @@ TEST(InflateFastLoop, DoesWhatTheSimpleLoopDoesOnDamagedStreams) {
   }
   EXPECT_EQ(compared, 450);
   EXPECT_GT(stopped, 200);  // most damage is noticed: the comparison covers those ends too
+}
+
+// ---- how far back a match may reach ----------------------------------------------------
+
+// zlib's raw inflate of `stream` with `dictionary` as the history before it (none when
+// empty): the output, and zlib's complaint when it does not reach the stream's end.
+struct ZlibRun {
+  Bytes output;
+  std::string complaint;
+};
+ZlibRun ZlibInflate(const Bytes& stream, const Bytes& dictionary, size_t limit) {
+  ZlibRun r;
+  z_stream z{};
+  inflateInit2(&z, -15);
+  if (!dictionary.empty()) inflateSetDictionary(&z, dictionary.data(), (uInt)dictionary.size());
+  r.output.resize(limit + 1);
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = (uInt)stream.size();
+  z.next_out = r.output.data();
+  z.avail_out = (uInt)r.output.size();
+  int status = inflate(&z, Z_FINISH);
+  r.output.resize(z.total_out);
+  if (status != Z_STREAM_END) r.complaint = z.msg ? z.msg : "status " + std::to_string(status);
+  inflateEnd(&z);
+  return r;
+}
+
+// zlib's raw deflate of `data` with `dictionary` as the history before it: its matches
+// reach into the dictionary, before the stream's first byte.
+Bytes ZlibDeflate(const Bytes& data, const Bytes& dictionary) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  if (!dictionary.empty()) deflateSetDictionary(&z, dictionary.data(), (uInt)dictionary.size());
+  Bytes out(deflateBound(&z, (uLong)data.size()) + 16);
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = (uInt)data.size();
+  z.next_out = out.data();
+  z.avail_out = (uInt)out.size();
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A match may copy from the entry's own output only, never from before its first byte,
+// where the ring holds the previous entry's bytes: distance = bytes produced is the
+// farthest, one more is damage, in the fast loop (sizes up to 32,509, where its segment
+// room ends) and in the simple loop alike; from 32,768 on every distance is in reach. Each
+// stream is a run of noise, one match of 258 bytes and more noise for the fast loop to
+// read ahead, hand-built in a fixed block or made by zlib, whose matches reach into a
+// preset dictionary (zlib reaches no further than 32,506 bytes back). zlib's own inflate
+// confirms every stream: what it refuses as too far back, ours refuses too; and zlib's
+// stream of a refused row decodes with just the dictionary's last byte before it, so its
+// match reaches exactly one byte before the first.
+TEST(InflateMatchReach, NoFurtherBackThanTheEntrysFirstByte) {
+  static const bool tables = (BuildCrcTable(), true);
+  (void)tables;
+  struct Case {
+    bool zlibMade;
+    int produced;  // bytes before the match
+    int distance;
+  };
+  std::vector<Case> cases;
+  for (int n : {0, 1, 258, 1000, 20000}) {
+    cases.push_back({true, n, n + 1});
+    if (n > 0) cases.push_back({true, n, n});
+  }
+  for (int n : {0, 1, 258, 20000, 32509, 32510, 32767, 32768, 40000}) {
+    if (n + 1 <= WindowSize) cases.push_back({false, n, n + 1});
+    if (n > 0) cases.push_back({false, n, std::min(n, WindowSize)});
+  }
+  // zlib finds a match that starts at the dictionary's last byte only with a byte before it.
+  const Bytes dictionary = {0x3C, 0xA5}, lastByte = {0xA5};
+  const Bytes tail = RandomBytes(3000, 99);
+  for (const Case& c : cases) {
+    const bool refused = c.distance > c.produced;
+    std::string name = std::string(c.zlibMade ? "zlib" : "fixed block") + ", " + std::to_string(c.produced) +
+                       " bytes, distance " + std::to_string(c.distance);
+    SCOPED_TRACE(name);
+    Bytes noise = RandomBytes((size_t)c.produced, (unsigned)c.produced + 1);
+    // The history the match reads: for a refused one the byte before the entry, too.
+    Bytes expected = refused ? lastByte : Bytes{};
+    expected.insert(expected.end(), noise.begin(), noise.end());
+    ReferenceMatch(expected, c.distance, 258);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    if (refused) expected.erase(expected.begin());
+    Bytes stream;
+    if (c.zlibMade) {
+      stream = ZlibDeflate(expected, refused ? dictionary : Bytes{});
+    } else {
+      DeflateBits o;
+      FixedHeader(o, 1);
+      for (uint8_t b : noise) FixedSymbol(o, b);
+      FixedMatch(o, 258, c.distance);
+      for (uint8_t b : tail) FixedSymbol(o, b);
+      FixedSymbol(o, 256);
+      stream = o.Bytes();
+    }
+    ZlibRun zlib = ZlibInflate(stream, {}, expected.size());
+    if (refused) {
+      ASSERT_EQ(zlib.complaint, "invalid distance too far back");
+      if (c.zlibMade) {
+        ASSERT_TRUE(ZlibInflate(stream, lastByte, expected.size()).output == expected);
+      }
+    } else {
+      ASSERT_EQ(zlib.complaint, "");
+      ASSERT_TRUE(zlib.output == expected);
+    }
+    for (bool fast : {true, false}) {
+      InflateRun run = RunInflate(stream, (uint32_t)expected.size(), fast);
+      EXPECT_EQ(run.code, refused ? UnwindCorrupt : UnwindDone) << (fast ? "fast" : "simple");
+      if (!refused) {
+        EXPECT_TRUE(run.output == expected) << (fast ? "fast" : "simple");
+      }
+    }
+  }
 }
 
 TEST(InflateFastLoop, WordWidthIsTheOneThisBuildAsksFor) {

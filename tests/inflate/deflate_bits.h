@@ -121,6 +121,29 @@ inline void FixedSymbol(DeflateBits& out, int symbol) { FixedLiteralCode().Put(o
 inline void FixedText(DeflateBits& out, const std::string& text) {
   for (unsigned char c : text) FixedSymbol(out, c);
 }
+// A match of `length` (3 to 258) at `distance` (1 to 32,768) in a fixed block, its symbols
+// and extra bits worked out as RFC 1951 lists them: 4 length and 2 distance symbols per
+// extra bit.
+inline void FixedMatch(DeflateBits& out, int length, int distance) {
+  int l = length - 3;
+  if (length == 258) {
+    FixedSymbol(out, 285);
+  } else if (l < 8) {
+    FixedSymbol(out, 257 + l);
+  } else {
+    int extra = 31 - __builtin_clz((unsigned)l) - 2;
+    FixedSymbol(out, 257 + 4 * (extra + 1) + ((l >> extra) & 3));
+    out.Bits((uint32_t)(l & ((1 << extra) - 1)), extra);
+  }
+  int d = distance - 1;
+  if (d < 4) {
+    FixedDistance(out, d);
+  } else {
+    int extra = 31 - __builtin_clz((unsigned)d) - 1;
+    FixedDistance(out, 2 * (extra + 1) + ((d >> extra) & 1));
+    out.Bits((uint32_t)(d & ((1 << extra) - 1)), extra);
+  }
+}
 inline void StoredBlock(DeflateBits& out, int final, const std::vector<uint8_t>& data, uint32_t nlen) {
   out.Bits((uint32_t)final, 1).Bits(0, 2).Align();
   out.Bits((uint32_t)data.size(), 16).Bits(nlen, 16);
