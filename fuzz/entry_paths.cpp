@@ -47,29 +47,10 @@ bool Utf8ToCp1252(const std::string& utf8, std::string& out) {
 
 std::string BuildPath(const std::string& bytes, bool ansi) {
   std::string name = bytes;
-  if (ansi) {
-    // BuildEntryPath reads OEM bytes: each 1252 byte goes in as an OEM byte the stand-in
-    // converts back to it. A character code page 850 cannot give has no such byte yet.
-    static const std::vector<int> oemOf = [] {
-      std::vector<int> table(256, -1);
-      for (int b = 0xFF; b >= 0x80; b--) {
-        char from = (char)b, to = 0;
-        OemToCharBuffA(&from, &to, 1);
-        if ((unsigned char)to >= 0x80) table[(unsigned char)to] = b;
-      }
-      return table;
-    }();
-    for (char& c : name) {
-      unsigned char u = (unsigned char)c;
-      if (u < 0x80) continue;
-      if (oemOf[u] < 0) return NoPath;
-      c = (char)oemOf[u];
-    }
-  }
   static const char destination[] = "D:\\Ziel\\";
   CopyBytes(state.destPath, destination, sizeof destination);
   state.destPathLength = (int)sizeof destination - 1;
-  char* built = BuildEntryPath(name.data(), (int)name.size());
+  char* built = BuildEntryPath(name.data(), (int)name.size(), ansi ? 1 : 0);
   // No path at all: no file can be there, and a run that lost the entry must have said so.
   if (!built) return NoPath;
   std::string path(built + state.destPathLength);
