@@ -277,6 +277,10 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
     total += CentralEntrySize + e.name.size() + e.centralExtra.size() + e.comment.size();
   }
   entrynames::RefuseNames(badNames, "rename it in the archive", "rename them in " + zipPath);
+  if (total > ArchiveFileLimit) {
+    throw Failure(zipPath, "the wrapped file would be " + std::to_string(total) +
+                               " bytes, 2 GiB or more, which the extractor cannot reach");
+  }
   RefuseAnotherReading(zipPath, archive);
   // The legacy methods decoded by the extractor's own code, as --test will do it.
   std::unique_ptr<ExtractorSession> session;
@@ -286,10 +290,6 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
     if (!session) session = std::make_unique<ExtractorSession>(zipPath);
     std::string why = session->Decode(in, plans[i].dataOffset);
     if (!why.empty()) throw Failure(zipPath + ": " + in.Shown(), why);
-  }
-  if (total > ArchiveFileLimit) {
-    throw Failure(zipPath, "the wrapped file would be " + std::to_string(total) +
-                               " bytes, 2 GiB or more, which the extractor cannot reach");
   }
 
   OutputFile out(outputPath);
