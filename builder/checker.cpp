@@ -1,6 +1,8 @@
-// --test: the front of the file as the walk meets it, then every entry through the
-// extractor's decoders, in memory.
+// --test: the front of the file as the walk meets it, the extractor's walk over the archive,
+// then every entry it takes through the extractor's decoders, in memory.
 #include "builder/checker.h"
+
+#include <optional>
 
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
@@ -16,61 +18,72 @@ void Line(std::ostream& out, const char* verdict, const std::string& name, const
 }
 
 // The program in front of the archive: its self-check, its signature, and whether the walk
-// from the front meets the archive where it starts. Returns the faults found.
-uint32_t CheckFront(ExtractorSession& session, const zipreader::Archive& archive, std::ostream& out) {
+// from the front meets the archive where the other tools find it starts. Returns the faults
+// found; `imageFailed` tells that the self-check (and so the whole walk) failed.
+uint32_t CheckFront(ExtractorSession& session, const ArchiveWalk& walk, const std::optional<zipreader::Archive>& archive,
+                    std::ostream& out, bool& imageFailed) {
   uint32_t faults = 0;
-  if (archive.shift != 0) {
-    Line(out, "FAILED", "(layout)", "offsets are " + std::to_string(archive.shift) +
+  imageFailed = false;
+  if (archive && archive->shift != 0) {
+    Line(out, "FAILED", "(layout)", "offsets are " + std::to_string(archive->shift) +
                                         " bytes off: they do not count from the file's first byte; "
                                         "mksfx --from-zip writes them anew");
     faults++;
   }
-  uint64_t start = archive.entries.empty() ? archive.endOffset : archive.firstLocal;
-  if (start == 0) {
+  if (walk.start == 0) {
     Line(out, "OK    ", "(image)", "none: a plain archive, no extractor in front");
     return faults;
   }
   FrontScan scan = session.ScanFront();
   if (scan.signatureOffset < 0) {
     Line(out, "FAILED", "(image)", "the extractor says " + scan.said);
+    imageFailed = true;
     return faults + 1;
   }
-  if ((uint64_t)scan.signatureOffset != start) {
-    Line(out, "FAILED", "(layout)", "a ZIP signature at offset " + std::to_string(scan.signatureOffset) +
-                                        ", in front of the archive: the extractor takes it for the archive's start");
-    return faults + 1;
+  if (archive) {
+    uint64_t start = archive->entries.empty() ? archive->endOffset : archive->firstLocal;
+    if ((uint64_t)scan.signatureOffset != start) {
+      Line(out, "FAILED", "(layout)", "a ZIP signature at offset " + std::to_string(scan.signatureOffset) +
+                                          ", in front of the archive: the extractor takes it for the archive's start");
+      return faults + 1;
+    }
   }
   std::string signature = scan.isSigned ? "signed, certificate table of " + std::to_string(scan.certificateSize) +
                                               " bytes at offset " + std::to_string(scan.certificateOffset)
                                         : "not signed";
-  Line(out, "OK    ", "(image)", std::to_string(start) + " bytes, the self-check passes, " + signature);
+  Line(out, "OK    ", "(image)", std::to_string(scan.signatureOffset) + " bytes, the self-check passes, " + signature);
   return faults;
 }
 
 }  // namespace
 
 Outcome Test(const std::string& path, std::ostream& out) {
-  InputFile file(path);
-  zipreader::Archive archive = zipreader::Read(file);
-  if (archive.zip64) throw Failure(path, "a Zip64 archive, which the extractor does not read");
   ExtractorSession session(path);
+  ArchiveWalk walk = session.WalkReadOnly();
+  // The other tools' view, for what the extractor's verdict does not say: where they find
+  // the archive's start, and offsets that do not count from the file's start.
+  std::optional<zipreader::Archive> archive;
+  try {
+    archive = zipreader::Read(InputFile(path));
+  } catch (const Failure&) {
+    // Nothing there for anyone: no archive at all.
+    if (walk.start < 0) throw;
+  }
   Outcome outcome;
-  outcome.bad += CheckFront(session, archive, out);
-  for (const zipreader::Entry& entry : archive.entries) {
-    std::string name = entry.Shown();
-    std::string why;
-    if (!entry.IsFolder() && !entry.IsVolumeLabel()) {
-      try {
-        why = session.Decode(entry, zipreader::ReadLocal(file, entry).dataOffset);
-      } catch (const Failure& failure) {
-        std::string what = failure.what();
-        why = what.substr(what.rfind(": ") + 2);
-      }
-    }
-    Line(out, why.empty() ? "OK    " : "FAILED", name, why);
+  bool imageFailed = false;
+  outcome.bad += CheckFront(session, walk, archive, out, imageFailed);
+  for (const WalkedEntry& entry : walk.entries) {
+    std::string why = entry.said;
+    if (why.empty() && !entry.isFolder && !entry.isVolumeLabel) why = session.Decode(entry.AsEntry(), entry.dataOffset);
+    Line(out, why.empty() ? "OK    " : "FAILED", entry.shown, why);
     (why.empty() ? outcome.good : outcome.bad)++;
   }
-  size_t entries = archive.entries.size();
+  // The extractor refuses the archive as a whole (the self-check's failure said so above).
+  if (!walk.said.empty() && !imageFailed) {
+    Line(out, "FAILED", "(archive)", walk.said);
+    outcome.bad++;
+  }
+  size_t entries = walk.entries.size();
   if (outcome.bad == 0) {
     out << "No errors: all " << entries << (entries == 1 ? " entry" : " entries") << " of " << path << " are sound.\n";
   } else {

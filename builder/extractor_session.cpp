@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 
+#include "builder/cp850.h"
 #include "builder/failure.h"
 #include "decode/crc.h"
 #include "decode/memory/memory_stream.h"
 #include "decode/unwind.h"
 #include "extract/archive.h"
+#include "extract/directory.h"
 #include "extract/imagecheck.h"
 #include "extract/program_file.h"
 #include "extract/records.h"
@@ -22,6 +24,10 @@ namespace {
 // The session's file and where the extractor's own reads and seeks have moved in it.
 const InputFile* programFile = nullptr;
 uint64_t programPosition = 0;
+// Bytes at the file's start that the extractor does not see: its offset 0 lies here.
+uint64_t programBase = 0;
+
+uint64_t ProgramSize() { return programFile->Size() - programBase; }
 std::vector<std::string> boxes;  // code page 1252, as the extractor wrote them
 
 std::string Quoted(const std::string& cp1252Text) {
@@ -32,15 +38,22 @@ std::string Quoted(const std::string& cp1252Text) {
   return "\"" + text + "\"";
 }
 
+// What the extractor showed since box `from`, as a reason: "" when it showed nothing.
+std::string SaidSince(size_t from, size_t to) {
+  std::string said;
+  for (size_t i = from; i < to; i++) said += (said.empty() ? "" : ", ") + Quoted(boxes[i]);
+  return said.empty() ? "" : "the extractor says " + said;
+}
+
 }  // namespace
 
 // The extractor's calls on its program file, as Win32 answers them on a file of this size.
 int ProgramFileRead(void* buffer, int count) {
-  if (count < 0 || programPosition > programFile->Size() || (uint64_t)count > programFile->Size() - programPosition) {
+  if (count < 0 || programPosition > ProgramSize() || (uint64_t)count > ProgramSize() - programPosition) {
     return 0;
   }
   try {
-    programFile->ReadAt(programPosition, buffer, (size_t)count);
+    programFile->ReadAt(programBase + programPosition, buffer, (size_t)count);
   } catch (const Failure&) {
     return 0;
   }
@@ -59,7 +72,7 @@ int ProgramFileSeek(int distance, int from) {
 
 uint32_t ProgramFileSize() {
   // GetFileSize without its high part: a file of 4 GiB or more cannot be told from a failure.
-  uint64_t size = programFile->Size();
+  uint64_t size = ProgramSize();
   return size >= 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)size;
 }
 
@@ -72,10 +85,11 @@ char* AllocBlock(int size) { return size > 0 ? static_cast<char*>(std::malloc((s
 
 void FreeBlock(void* block) { std::free(block); }
 
-ExtractorSession::ExtractorSession(const std::string& path) : file_(path) {
+ExtractorSession::ExtractorSession(const std::string& path, uint64_t skipped) : file_(path) {
   boxes.clear();
   programFile = &file_;
   programPosition = 0;
+  programBase = skipped < file_.Size() ? skipped : file_.Size();
   state = ExtractorState{};
   BuildCrcTable();
   BeginArchive();
@@ -87,6 +101,7 @@ FrontScan ExtractorSession::ScanFront() {
   FrontScan scan;
   size_t before = boxes.size();
   state.aborted = 0;
+  BeginArchive();
   if (SeekArchive(0, SeekFromStart)) {
     int found = FindSignature(0, KindLocal, KindEnd, TEXT_NO_ARCHIVE);
     if (found >= 0) scan.signatureOffset = found;
@@ -123,4 +138,109 @@ std::string ExtractorSession::Decode(const zipreader::Entry& entry, uint64_t dat
     default: said = TEXT_ARCHIVE_DAMAGED; break;
   }
   return "the extractor says " + Quoted(said);
+}
+
+zipreader::Entry WalkedEntry::AsEntry() const {
+  zipreader::Entry e;
+  e.versionMadeBy = record.versionMadeBy;
+  e.versionNeeded = record.versionNeeded;
+  e.flags = record.flags;
+  e.method = record.method;
+  e.time = record.time;
+  e.date = record.date;
+  e.crc = record.crc;
+  e.compressedSize = record.compressedSize;
+  e.uncompressedSize = record.uncompressedSize;
+  e.diskStart = record.diskStart;
+  e.internalAttributes = record.internalAttributes;
+  e.externalAttributes = record.externalAttributes;
+  e.storedOffset = record.localHeaderOffset;
+  e.localOffset = record.localHeaderOffset;
+  e.name = stored;
+  e.extra = extra;
+  return e;
+}
+
+ArchiveWalk ExtractorSession::WalkReadOnly(int64_t start) {
+  ArchiveWalk walk;
+  size_t before = boxes.size();
+  std::string said;  // the archive's own verdict, gathered around the entries'
+  state = ExtractorState{};
+  BeginArchive();
+  BeginDirectory();
+  int found = -1;
+  uint32_t signature = 0;
+  if (start < 0) {
+    // A plain archive has no image in front to check; a stub is found by the scan as the
+    // extractor finds its archive.
+    bool plain = ProgramFileSeek(0, SeekFromStart) && ProgramFileRead(&signature, SignatureSize) &&
+                 (SignatureIs(signature, SigLocalFlipped) || SignatureIs(signature, SigEndFlipped));
+    if (plain) start = 0;
+  }
+  if (start >= 0) {
+    ArchiveSize();
+    if (!state.aborted && start < 0x80000000 && SeekArchive((int)start, SeekFromStart)) found = (int)start;
+  } else if (SeekArchive(0, SeekFromStart)) {
+    found = FindSignature(0, KindLocal, KindEnd, TEXT_NO_ARCHIVE);
+  }
+  if (found >= 0 && ReadArchive(&signature, SignatureSize)) {
+    walk.start = found;
+    uint32_t recordOffset = (uint32_t)found;
+    if (SurveyPass(&signature, &recordOffset) && !state.aborted && DirectoryIsTheOneOthersSee()) {
+      said = SaidSince(before, boxes.size());
+      // As HandleEntry takes the records, with a user who lets the walk go on after each
+      // refused entry.
+      for (;;) {
+        if (!SignatureIs(signature, SigCentralFlipped)) break;
+        WalkedEntry entry;
+        CentralEntry& central = entry.record;
+        central.signature = signature;
+        if (!ReadArchive((char*)&central + SignatureSize, CentralEntryRest)) break;
+        size_t entryBoxes = boxes.size();
+        int shownLength, isAnsi;
+        char* name = ReadEntryName(&central, &shownLength, &isAnsi);
+        if (!name) break;
+        entry.stored.assign(name, central.nameLength);
+        entry.extra.assign(name + central.nameLength, name + central.nameLength + central.extraLength);
+        const char* shown = ShownName(name, &central);
+        if (shownLength >= 0) {
+          std::string bytes(shown, (size_t)shownLength);
+          // An OEM name reaches Windows through its ANSI code page: a character that code
+          // page lacks is not written as the name has it, shown here as '?'.
+          entry.shown = cp1252::ToUtf8(isAnsi ? bytes : cp1252::FromUtf8(cp850::ToUtf8(bytes)));
+        }
+        int host = central.versionMadeBy >> 8;
+        if (!state.aborted) {
+          if (shownLength > 0 && shown[shownLength - 1] == '/') {
+            entry.isFolder = true;
+          } else if ((central.externalAttributes & AttributeVolumeLabel) && (host == HostMsDos || host == HostNtfs) &&
+                     central.compressedSize == 0) {
+            entry.isVolumeLabel = true;
+          } else if (TakeLocalHeader(&central, name)) {
+            entry.dataOffset = programPosition;
+          }
+        }
+        FreeBlock(name);
+        // A name it refuses is shown as the other tools show it.
+        if (shownLength < 0) entry.shown = entry.AsEntry().Shown();
+        entry.said = SaidSince(entryBoxes, boxes.size());
+        if (state.aborted && entry.said.empty()) entry.said = "the extractor stops here";
+        state.aborted = 0;
+        walk.entries.push_back(std::move(entry));
+        before = boxes.size();
+        recordOffset += CentralEntrySize + (uint32_t)central.nameLength + central.extraLength + central.commentLength;
+        if (!ReadArchiveAt(recordOffset, &signature, SignatureSize)) break;
+      }
+      if (!state.aborted && !SignatureIs(signature, SigEndFlipped)) {
+        ErrorBox(TEXT_ARCHIVE_DAMAGED);
+        state.aborted = 1;
+      }
+    }
+  }
+  EndDirectory();
+  std::string rest = SaidSince(before, boxes.size());
+  if (!rest.empty()) said = said.empty() ? rest : said + ", " + rest.substr(rest.find('"'));
+  walk.said = said;
+  state.aborted = 0;
+  return walk;
 }

@@ -10,6 +10,7 @@
 
 #include "builder/input_file.h"
 #include "builder/zip_reader.h"
+#include "extract/records.h"
 
 struct FrontScan {
   int64_t signatureOffset = -1;  // first local header or end record from the file's start, -1: none
@@ -18,10 +19,34 @@ struct FrontScan {
   uint32_t certificateOffset = 0, certificateSize = 0;
 };
 
+// One central record as the extractor's walk takes it.
+struct WalkedEntry {
+  CentralEntry record{};
+  std::string stored;      // the name bytes as the record holds them
+  std::vector<uint8_t> extra;
+  std::string shown;       // the name the extractor writes under, in UTF-8
+  bool isFolder = false, isVolumeLabel = false;
+  std::string said;        // "" when the walk takes the entry, else what the extractor says
+  uint64_t dataOffset = 0;  // where its data begins, for a file the walk takes
+
+  // The record as the decoders and the listing want it.
+  zipreader::Entry AsEntry() const;
+};
+
+// The whole walk over the file, read-only: what the extractor would write, and under which
+// names, before a byte is decoded.
+struct ArchiveWalk {
+  int64_t start = -1;      // where the walk met the archive
+  std::string said;        // "" when it takes the archive, else what the extractor says
+  std::vector<WalkedEntry> entries;
+};
+
 class ExtractorSession {
  public:
-  // Opens the file as the stub opens its program file; throws Failure when it cannot.
-  explicit ExtractorSession(const std::string& path);
+  // Opens the file as the stub opens its program file; throws Failure when it cannot. With
+  // `skipped`, the extractor sees the file without that many bytes at its start (offsets
+  // and data offsets count from there): an archive whose writer did not count a prefix.
+  explicit ExtractorSession(const std::string& path, uint64_t skipped = 0);
   ~ExtractorSession();
   ExtractorSession(const ExtractorSession&) = delete;
   ExtractorSession& operator=(const ExtractorSession&) = delete;
@@ -29,6 +54,12 @@ class ExtractorSession {
   // The first step of the walk: the scan from offset 0, which folds the image into the
   // self-check and, for a signed file, checks the checksum and bounds the archive.
   FrontScan ScanFront();
+  // The extractor's walk without writing: it finds the archive (a stub in front by the scan
+  // from offset 0 with the self-check; a plain archive where it starts at offset 0; or at
+  // `start` when given, without the self-check), surveys the local headers, checks the end
+  // record others find, then takes each central record as the extractor does: its name,
+  // folder, volume label or file, and a file's local header.
+  ArchiveWalk WalkReadOnly(int64_t start = -1);
   // Decodes an entry whose local header says its data starts at `dataOffset` with the
   // extractor's decoders, in memory, writing nothing; "" when it came out whole with its
   // CRC, else what the extractor would show.

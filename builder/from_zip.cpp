@@ -189,6 +189,59 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   return plan;
 }
 
+// The extractor must take the archive to wrap as the other tools do: the same entries, at
+// the same local headers, each one it would extract. An archive whose writer did not count
+// a prefix is looked at as the extractor would see it without the prefix, which is how it
+// is wrapped. Throws Failure naming what differs.
+void RefuseAnotherReading(const std::string& zipPath, const zipreader::Archive& archive) {
+  if (archive.shift < 0) {
+    throw Failure(zipPath, "its offsets point " + std::to_string(-archive.shift) +
+                               " bytes past its records: the extractor would not find them");
+  }
+  uint64_t skipped = (uint64_t)archive.shift;
+  ExtractorSession session(zipPath, skipped);
+  ArchiveWalk walk = session.WalkReadOnly((int64_t)(archive.firstLocal - skipped));
+  if (!walk.said.empty()) {
+    throw Failure(zipPath, "the extractor does not read the archive as other tools do: " + walk.said);
+  }
+  if (walk.entries.size() != archive.entries.size()) {
+    throw Failure(zipPath, "the extractor finds " + std::to_string(walk.entries.size()) + " entries, other tools " +
+                               std::to_string(archive.entries.size()));
+  }
+  for (size_t i = 0; i < walk.entries.size(); i++) {
+    const WalkedEntry& seen = walk.entries[i];
+    const zipreader::Entry& in = archive.entries[i];
+    std::string shown = zipPath + ": " + in.Shown();
+    if (seen.stored != in.name || seen.record.localHeaderOffset + skipped != in.localOffset) {
+      throw Failure(shown, "the extractor takes entry " + std::to_string(i + 1) + " for \"" + seen.shown +
+                               "\" at offset " + std::to_string(seen.record.localHeaderOffset + skipped));
+    }
+    if (!seen.said.empty()) throw Failure(shown, "the extractor would not extract it: " + seen.said);
+  }
+}
+
+// What was written, walked as the extractor will walk it behind the stub: every entry taken,
+// under the name other tools show for it in the archive that was wrapped.
+void RefuseOtherNames(const std::string& zipPath, const std::string& written, uint64_t stubSize,
+                      const zipreader::Archive& archive) {
+  ExtractorSession session(written);
+  ArchiveWalk walk = session.WalkReadOnly((int64_t)stubSize);
+  if (!walk.said.empty()) throw Failure(zipPath, "the extractor would refuse the wrapped archive: " + walk.said);
+  if (walk.entries.size() != archive.entries.size()) {
+    throw Failure(zipPath, "the extractor would find " + std::to_string(walk.entries.size()) +
+                               " entries in the wrapped archive, not " + std::to_string(archive.entries.size()));
+  }
+  for (size_t i = 0; i < walk.entries.size(); i++) {
+    const WalkedEntry& seen = walk.entries[i];
+    std::string name = archive.entries[i].Shown();
+    if (!seen.said.empty()) throw Failure(zipPath + ": " + name, "the extractor would not extract it: " + seen.said);
+    if (seen.shown != name) {
+      throw Failure(zipPath + ": " + name, "the extractor would write it as \"" + seen.shown +
+                                               "\", not under the name other tools show");
+    }
+  }
+}
+
 }  // namespace
 
 std::string SuggestedName(const std::string& zipPath) {
@@ -224,6 +277,11 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
     total += CentralEntrySize + e.name.size() + e.centralExtra.size() + e.comment.size();
   }
   entrynames::RefuseNames(badNames, "rename it in the archive", "rename them in " + zipPath);
+  if (total > ArchiveFileLimit) {
+    throw Failure(zipPath, "the wrapped file would be " + std::to_string(total) +
+                               " bytes, 2 GiB or more, which the extractor cannot reach");
+  }
+  RefuseAnotherReading(zipPath, archive);
   // The legacy methods decoded by the extractor's own code, as --test will do it.
   std::unique_ptr<ExtractorSession> session;
   for (size_t i = 0; i < plans.size(); i++) {
@@ -232,10 +290,6 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
     if (!session) session = std::make_unique<ExtractorSession>(zipPath);
     std::string why = session->Decode(in, plans[i].dataOffset);
     if (!why.empty()) throw Failure(zipPath + ": " + in.Shown(), why);
-  }
-  if (total > ArchiveFileLimit) {
-    throw Failure(zipPath, "the wrapped file would be " + std::to_string(total) +
-                               " bytes, 2 GiB or more, which the extractor cannot reach");
   }
 
   OutputFile out(outputPath);
@@ -256,6 +310,7 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
     }
   }
   stream.Finish(archive.comment);
+  RefuseOtherNames(zipPath, out.WrittenSoFar(), stub.size(), archive);
   out.Commit();
   Summary summary;
   summary.entries = (uint32_t)plans.size();

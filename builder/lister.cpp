@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "builder/dos_time.h"
 #include "builder/extractor_session.h"
+#include "builder/failure.h"
 #include "builder/input_file.h"
 #include "builder/stub_version.h"
 #include "extract/records.h"
@@ -48,44 +50,72 @@ std::string AttributeLabel(uint32_t attributes) {
 
 void List(const std::string& path, std::ostream& out) {
   InputFile file(path);
-  zipreader::Archive archive = zipreader::Read(file);
+  ExtractorSession session(path);
+  ArchiveWalk walk = session.WalkReadOnly();
+  // The other tools' view: the entries to show when the extractor takes none, the comment.
+  std::optional<zipreader::Archive> archive;
+  std::string toolsSay;
+  try {
+    archive = zipreader::Read(file);
+  } catch (const Failure& failure) {
+    if (walk.start < 0) throw;
+    toolsSay = failure.what();
+  }
   out << "Archive: " << path << "\n";
-  uint64_t start = archive.entries.empty() ? archive.endOffset : archive.firstLocal;
+  uint64_t start = walk.start >= 0 ? (uint64_t)walk.start
+                                   : archive->entries.empty() ? archive->endOffset : archive->firstLocal;
   if (start == 0) {
     out << "In front of the archive: nothing (a plain archive)\n";
   } else {
     out << "In front of the archive: " << start << " bytes\n";
-    ExtractorSession session(path);
     FrontScan scan = session.ScanFront();
     if (scan.signatureOffset < 0) out << "Self-check: fails, the extractor says " << scan.said << "\n";
-    else if ((uint64_t)scan.signatureOffset != start) out << "Self-check: a ZIP signature at offset " << scan.signatureOffset << " comes first\n";
+    else if (archive && (uint64_t)scan.signatureOffset != (archive->entries.empty() ? archive->endOffset : archive->firstLocal)) out << "Self-check: a ZIP signature at offset " << scan.signatureOffset << " comes first\n";
     else out << "Self-check: passes\n";
     out << "Signed: ";
     if (scan.isSigned) out << "yes, certificate table of " << scan.certificateSize << " bytes at offset " << scan.certificateOffset << "\n";
     else out << "no\n";
     out << "Stub version: " << stubversion::OfFront(file, start) << "\n";
   }
-  if (archive.zip64) out << "Zip64 records: the extractor cannot read this archive\n";
-  if (!archive.comment.empty()) out << "Comment: " << std::string(archive.comment.begin(), archive.comment.end()) << "\n";
+  if (archive && archive->zip64) out << "Zip64 records: the extractor cannot read this archive\n";
+  // What the extractor refuses as a whole it extracts nothing of: the entries below are then
+  // the other tools'.
+  if (!walk.said.empty()) {
+    out << "Refused: the extractor extracts nothing of this archive, " << walk.said << "\n";
+    if (!toolsSay.empty()) out << "Other tools: " << toolsSay << "\n";
+  }
+  if (archive && !archive->comment.empty()) out << "Comment: " << std::string(archive->comment.begin(), archive->comment.end()) << "\n";
   out << "\n";
+  struct Row {
+    zipreader::Entry entry;
+    std::string shown, said;
+  };
+  std::vector<Row> rows;
+  if (walk.said.empty()) {
+    for (const WalkedEntry& e : walk.entries) rows.push_back({e.AsEntry(), e.shown, e.said});
+  } else if (archive) {
+    for (const zipreader::Entry& e : archive->entries) rows.push_back({e, e.Shown(), ""});
+  }
   // The figure columns are as wide as their largest figure, the totals included.
   uint64_t length = 0, size = 0, files = 0, folders = 0;
-  for (const zipreader::Entry& e : archive.entries) {
-    length += e.uncompressedSize;
-    size += e.compressedSize;
-    if (e.IsFolder()) folders++;
+  for (const Row& row : rows) {
+    length += row.entry.uncompressedSize;
+    size += row.entry.compressedSize;
+    if (row.entry.IsFolder()) folders++;
     else files++;
   }
   int width = std::max<int>(8, (int)std::to_string(std::max(length, size)).size());
   std::string pad((size_t)width - 8, ' '), rule((size_t)width, '-');
   out << pad << "  Length  Method  " << pad << "      Size  Cmpr  Date       Time      CRC-32    Attr   Name\n";
   out << rule << "  --------  " << rule << "  ----  ---------- --------  --------  -----  ----\n";
-  for (const zipreader::Entry& e : archive.entries) {
+  for (const Row& row : rows) {
+    const zipreader::Entry& e = row.entry;
     char line[200];
     std::snprintf(line, sizeof line, "%*u  %-8s  %*u  %s  %s  %08x  %s  ", width, e.uncompressedSize,
                   MethodLabel(e).c_str(), width, e.compressedSize, Ratio(e.compressedSize, e.uncompressedSize).c_str(),
                   dostime::Format({e.date, e.time}).c_str(), e.crc, AttributeLabel(e.externalAttributes).c_str());
-    out << line << e.Shown() << ((e.flags & 1) ? " (encrypted)" : "") << "\n";
+    out << line << row.shown << ((e.flags & 1) ? " (encrypted)" : "") << (row.said.empty() ? "" : " (refused: " + row.said + ")")
+        << "\n";
   }
   out << rule << "            " << rule << "  ----                                          ----\n";
   char line[200];

@@ -14,3 +14,8 @@ void OutputFile::Write(const void* bytes, size_t count) {
     if (buffer_.size() == BufferSize) Flush();
   }
 }
+
+const std::string& OutputFile::WrittenSoFar() {
+  Flush();
+  return temporary_;
+}

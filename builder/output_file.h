@@ -16,6 +16,9 @@ class OutputFile {
 
   void Write(const void* bytes, size_t count);
   uint64_t Size() const { return size_; }
+  // Writes out what is gathered and names the temporary file, so that what was written can
+  // be read back before Commit.
+  const std::string& WrittenSoFar();
   // Flushes, syncs and renames the file to its final name.
   void Commit();
 

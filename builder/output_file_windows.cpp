@@ -52,7 +52,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     // appears still finds it.
     std::copy(temporary.begin(), temporary.end(), pendingPath);
     pendingPath[temporary.size()] = 0;
-    file = CreateFileW(pendingPath, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    file = CreateFileW(pendingPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
     error = GetLastError();
     if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;

@@ -15,9 +15,8 @@ namespace {
 
 // The Zip64 end locator lies right before the end record.
 constexpr uint64_t Zip64LocatorSize = 20;
-// The end record, its longest comment, and room for a certificate table that a signing tool
-// appends behind it.
-constexpr uint64_t EndSearch = EndRecordSize + 0xFFFF + 0x10000;
+// The end record and its longest comment.
+constexpr uint64_t EndSearch = EndRecordSize + 0xFFFF;
 
 uint16_t U16(const uint8_t* b) { return (uint16_t)(b[0] | b[1] << 8); }
 uint32_t U32(const uint8_t* b) { return U16(b) | (uint32_t)U16(b + 2) << 16; }
@@ -41,23 +40,38 @@ bool HasZip64Extra(const std::vector<uint8_t>& extra) {
   return false;
 }
 
-// The end record: the last one whose comment ends the file exactly, else (bytes follow it,
-// such as a certificate table) the last one whose comment fits.
+// The end record as the general archivers find it, and the extractor with them: the last end
+// signature within reach of a maximal comment from the end of the whole file (a signed file's
+// certificate table included). A record that another end signature overlaps, or that the
+// file cuts short, would be read one way by some tools and another by others: refused.
 uint64_t FindEnd(const InputFile& file) {
   uint64_t size = file.Size();
   if (size < EndRecordSize) throw Failure(file.Path(), "too short to hold an archive");
   uint64_t start = size > EndSearch ? size - EndSearch : 0;
   std::vector<uint8_t> tail = file.ReadAt(start, (size_t)(size - start));
-  int64_t fitting = -1;
-  for (size_t i = tail.size() - EndRecordSize + 1; i-- > 0;) {
-    if (!SignatureIs(U32(&tail[i]), SigEndFlipped)) continue;
-    EndRecord record = RecordAt<EndRecord>(&tail[i]);
-    uint64_t end = i + EndRecordSize + record.commentLength;
-    if (end == tail.size()) return start + i;
-    if (end <= tail.size() && fitting < 0) fitting = (int64_t)i;
+  size_t last = tail.size();
+  for (size_t i = tail.size() - SignatureSize + 1; i-- > 0;) {
+    if (SignatureIs(U32(&tail[i]), SigEndFlipped)) {
+      last = i;
+      break;
+    }
   }
-  if (fitting < 0) throw Failure(file.Path(), "no ZIP end record: not an archive, or one cut short");
-  return start + (uint64_t)fitting;
+  if (last == tail.size()) throw Failure(file.Path(), "no ZIP end record: not an archive, or one cut short");
+  for (size_t i = last >= EndRecordSize ? last - EndRecordSize + 1 : 0; i < last; i++) {
+    if (SignatureIs(U32(&tail[i]), SigEndFlipped)) {
+      throw Failure(file.Path(), "two end records overlap at offsets " + std::to_string(start + i) + " and " +
+                                     std::to_string(start + last) + ": tools would not agree on the archive");
+    }
+  }
+  if (last + EndRecordSize > tail.size()) {
+    throw Failure(file.Path(), "the last end record, at offset " + std::to_string(start + last) + ", is cut short");
+  }
+  EndRecord record = RecordAt<EndRecord>(&tail[last]);
+  if (last + EndRecordSize + record.commentLength > tail.size()) {
+    throw Failure(file.Path(), "the comment of the last end record, at offset " + std::to_string(start + last) +
+                                   ", runs past the end of the file");
+  }
+  return start + last;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "deflate/sharpcompress-Zip.none.datadescriptors.zip", "legacy/commons-compress/SHRUNK.ZIP",
                     "legacy/commons-compress/imploding-4Kdict-2trees.zip",
                     "legacy/commons-compress/imploding-8Kdict-3trees.zip", "legacy/sharpcompress/Zip.shrink.zip",
-                    "legacy/sharpcompress/Zip.implode.zip", "legacy/sharpcompress/Zip.reduce1.zip",
+                    "legacy/sharpcompress/Zip.reduce1.zip",
                     "legacy/sharpcompress/Zip.reduce4.zip", "legacy/zip2/reduce.zip", "legacy/hwzip/implode.zip"),
     [](const testing::TestParamInfo<const char*>& info) {
       std::string name = info.param;
@@ -194,6 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "weg.txt: no local header where the central directory says"},
         Refusal{"empty", [](auto&) { return Fixture("deflate/dotnet-empty.zip"); }, "holds no entries"},
+        // Its Unicode path field names "ΓÑßΓ.txt", as unzip shows it: Windows' code page has no "Γ".
+        Refusal{"unicode_name_without_ansi_form", [](auto&) { return Fixture("legacy/sharpcompress/Zip.implode.zip"); },
+                "ΓÑßΓ.txt: the extractor would not extract it: the extractor says \"Die Datei kann nicht geschrieben werden.\""},
         Refusal{"two_names_at_once",
                 [](const scratch::Folder& f) {
                   zipwriter::Entry a = zipwriter::Stored("Preis €.txt", scratch::Bytes("a"));

@@ -132,6 +132,22 @@ TEST_F(SignedFile, MksfxReportsItSignedAndSound) {
                                        "digt.\"")) << refused.output;
 }
 
+// An end record inside the certificate table, the checksum made to match: the self-check
+// passes, but other tools read the archive that record names, so the extractor refuses the
+// file and --test says so.
+TEST_F(SignedFile, SecondArchiveInTheTableFailsTheTest) {
+  std::vector<uint8_t> forged = signedBytes;
+  std::vector<uint8_t> end = ziplayout::SignatureBytes(ziplayout::EndSignature);
+  end.resize(EndRecordSize, 0);
+  std::copy(end.begin(), end.end(), forged.end() - EndRecordSize - 8);
+  signing::Put32(forged, fields.checksumAt, signing::PeChecksum(forged, fields));
+  scratch::WriteFile(built->folder / "second.exe", forged);
+  foreign::Result test = mksfxtest::Mksfx("--test " + Quote(built->folder / "second.exe"));
+  EXPECT_EQ(test.status, 1) << test.output;
+  EXPECT_TRUE(Contains(test.output, "FAILED  (archive): the extractor says \"Das Archiv ist besch\xC3\xA4"
+                                    "digt.\"")) << test.output;
+}
+
 TEST_F(SignedFile, ImageCheckPassesItAndEndsTheArchiveAtTheTable) {
   scratch::Folder drive;
   signing::InProcessLocator locator(drive.path());
