@@ -9,6 +9,9 @@ namespace host::detail {
 
 void SetError(DWORD code);
 
+// Upper case in code page 1252, as lstrcmpiA and the file system compare names.
+unsigned char UpperAnsi(unsigned char c);
+
 // Counts one call of this kind; true when the call is to fail.
 bool CallFails(Call kind);
 // For the WriteFile just counted: true and the byte count when it is to be cut short.

@@ -1,5 +1,6 @@
 // Windows path resolution over mapped drives: the current directory, GetFullPathNameA and
 // the translation of a Windows path into a host path.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -71,6 +72,37 @@ std::string Collapse(const std::string& root, const std::string& rest) {
 bool InvalidNameCharacter(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return u < 0x20 || std::strchr("<>:\"|?*", c) != nullptr;
+}
+
+bool SameNameIgnoringCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); i++) {
+    if (host::detail::UpperAnsi(static_cast<unsigned char>(a[i])) !=
+        host::detail::UpperAnsi(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+// Whether `name` exists in the host folder `folder`, spelt in any letter case; if so, `name`
+// becomes the spelling on disk. The exact spelling wins; of several others (made outside the
+// stand-in, Windows could not hold them side by side) the first in byte order.
+bool ExistingName(const std::string& folder, std::string& name) {
+  struct stat st;
+  if (lstat((folder + '/' + name).c_str(), &st) == 0) return true;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  std::string found;
+  while (const dirent* entry = readdir(dir)) {
+    if (SameNameIgnoringCase(entry->d_name, name) && (found.empty() || entry->d_name < found)) {
+      found = entry->d_name;
+    }
+  }
+  closedir(dir);
+  if (found.empty()) return false;
+  name = found;
+  return true;
 }
 
 std::string modulePath;
@@ -150,9 +182,18 @@ bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, si
       return false;
     }
   }
-  if (!rest.empty()) {
+  // Each name is looked up case-blind, as Windows does: an existing file or folder is found
+  // under the spelling it was created with, and a new one takes the spelling given.
+  size_t start = 0;
+  bool onDisk = true;
+  while (start < rest.size()) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string name = rest.substr(start, end - start);
+    if (onDisk) onDisk = ExistingName(out, name);
     out += '/';
-    for (char c : rest) out += c == '\\' ? '/' : c;
+    out += name;
+    start = end + 1;
   }
   hostPath = out;
   return true;

@@ -1,6 +1,9 @@
 // The file layer of the stand-in behaves as the extractor meets it on Windows.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/platform/machine.h"
 
 namespace {
@@ -174,6 +177,65 @@ TEST_F(FileTest, FoldersNeedTheirParentAndMustBeNew) {
   EXPECT_FALSE(CreateDirectoryA("D:\\a\\b", nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_TRUE(std::filesystem::is_directory(root + "/d/Ziel/docs"));
+}
+
+// Windows finds a name in any letter case and keeps the spelling it was created with, so
+// an archive with SUB/ and sub/ fills one folder, and SeTuP.ExE replaces SETUP.EXE.
+TEST_F(FileTest, NamesAreFoundCaseBlindAndKeepTheirFirstSpelling) {
+  ASSERT_TRUE(CreateDirectoryA("D:\\SUB", nullptr));
+  EXPECT_FALSE(CreateDirectoryA("D:\\sub", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  HANDLE f = CreateFileA("D:\\sub\\Setup.Exe", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  CloseHandle(f);
+  EXPECT_EQ(CreateFileA("d:\\Sub\\SETUP.EXE", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  f = CreateFileA("D:\\sUb\\sEtUp.eXe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD done;
+  WriteFile(f, "neu", 3, &done, nullptr);
+  CloseHandle(f);
+  EXPECT_TRUE(SetFileAttributesA("D:\\SUB\\SETUP.EXE", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(GetFileAttributesA("d:\\sub\\setup.exe"), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(SetCurrentDirectoryA("D:\\sub"));
+  char cwd[MAX_PATH];
+  EXPECT_EQ(std::string(cwd, GetCurrentDirectoryA(MAX_PATH, cwd)), "D:\\sub");  // as given
+  EXPECT_EQ(host::HostPath("setup.exe"), root + "/d/SUB/Setup.Exe");
+  // Only one of each on the host, spelt as created.
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root + "/d")) {
+    names.push_back(e.path().string().substr(root.size()));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"/d/SUB", "/d/SUB/Setup.Exe"}));
+  EXPECT_EQ(Get("d/SUB/Setup.Exe"), "neu");
+  EXPECT_TRUE(DeleteFileA("D:\\Sub\\SETUP.exe"));
+  EXPECT_EQ(GetFileAttributesA("D:\\SUB\\Setup.Exe"), INVALID_FILE_ATTRIBUTES);
+}
+
+// Letters of code page 1252 beyond ASCII pair up as on Windows; a character without a
+// capital (sharp s) stays itself, and a new name keeps the spelling it is given.
+TEST_F(FileTest, CaseBlindNamesCoverCodePage1252Letters) {
+  struct Case {
+    const char* created;
+    const char* looked;
+    bool same;
+  } cases[] = {
+      {"D:\\\xDC" "ber.txt", "D:\\\xFC" "BER.TXT", true},      // U umlaut
+      {"D:\\\x8A" "a.txt", "D:\\\x9A" "A.txt", true},          // S caron
+      {"D:\\\x9F" "y.txt", "D:\\\xFF" "Y.txt", true},          // Y diaeresis
+      {"D:\\\xC6" "on.txt", "D:\\\xE6" "ON.txt", true},        // AE
+      {"D:\\stra\xDF" "e.txt", "D:\\STRASSE.txt", false},      // sharp s has no capital here
+      {"D:\\\xD7" "x.txt", "D:\\\xF7" "x.txt", false},         // times and division are no letters
+  };
+  for (const Case& c : cases) {
+    HANDLE f = CreateFileA(c.created, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << c.created;
+    CloseHandle(f);
+    EXPECT_EQ(GetFileAttributesA(c.looked) != INVALID_FILE_ATTRIBUTES, c.same) << c.looked;
+    EXPECT_TRUE(std::filesystem::exists(root + "/d/" + std::string(c.created + 3))) << c.created;
+  }
 }
 
 TEST_F(FileTest, InjectedFaultsHitTheCountedCall) {
