@@ -1,8 +1,20 @@
 // Entry names to safe paths below the destination, and the folder chain of a path.
 #pragma once
+#include "extract/state.h"
 
 char* BuildEntryPath(const char* name, int length);
-int CleanComponent(const char* source, int length, char* target);
+// Cleans a name already in the ANSI code page, in place: refused characters become "_",
+// trailing blanks and dots go, an empty result becomes "NONAME" and a device name gets "_"
+// in front, so the result never names "." or "..". `name` has room for the larger of
+// length + 1 and 6 bytes. Entry names and the proposal's folder name are cleaned alike.
+int CleanAnsiName(char* name, int length);
+// One component of an entry name, from the OEM code page. Inline: the walk is its one
+// caller in the stub, and the proposal takes the cleaning without the conversion.
+inline int CleanComponent(const char* source, int length, char* target) {
+  CopyBytes(target, source, length);
+  OemToCharBuffA(target, target, (DWORD)length);
+  return CleanAnsiName(target, length);
+}
 int IsNameChar(unsigned char byte);
 // What EnsureDirectories makes of a path.
 enum EnsureMode {
