@@ -18,8 +18,8 @@
 //     folder entry's folder exists.
 // Entries are matched by path: a listed name goes through the extractor's own name
 // cleaning (BuildEntryPath, which the entry_path target checks on its own) to the path it
-// must have below D:\Ziel; the stand-in's names are case-sensitive and byte-exact, so the
-// match is exact.
+// must have below D:\Ziel; the stand-in finds names case-blind as Windows does (B.TXT is
+// the file b.txt), so paths are matched case-blind too.
 //
 // Where the two may differ, and why that is no fault:
 //   - The extractor refuses or fails an entry the reader lists (exit 1, or a failure the
@@ -66,6 +66,12 @@ std::string PathOf(const std::string& name) {
   return path;
 }
 
+// Paths as Windows tells them apart: letter case aside (code page 1252, as lstrcmpiA).
+struct CaseBlind {
+  bool operator()(const std::string& a, const std::string& b) const { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }
+};
+bool SamePath(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
 bool IsReplaceQuestion(const std::string& text) {
   static const std::string head = TEXT_REPLACE_1;
   return text.compare(0, head.size(), head) == 0;
@@ -87,7 +93,8 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
       failed = true;
     }
   }
-  const std::map<std::string, Found> tree = LeftInDestination();
+  const std::map<std::string, Found> left = LeftInDestination();
+  const std::map<std::string, Found, CaseBlind> tree(left.begin(), left.end());
 
   Listing listing = ReadZipListing(program.data(), program.size());
   static const bool trace = std::getenv("KORVALIN_FUZZ_TRACE") != nullptr;
@@ -100,7 +107,7 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
   FUZZ_REQUIRE(listing.accepted, "exit 0, but the reader refuses the archive: " + listing.refusal);
 
   std::vector<std::string> paths;
-  std::set<std::string> folders;  // every folder a listed entry may make
+  std::set<std::string, CaseBlind> folders;  // every folder a listed entry may make
   for (const ListedEntry& entry : listing.entries) {
     paths.push_back(PathOf(entry.name));
     if (entry.IsVolumeLabel()) continue;
@@ -119,7 +126,7 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
     bool listed = false;
     for (size_t i = 0; i < listing.entries.size() && !listed; i++) {
       const ListedEntry& entry = listing.entries[i];
-      listed = entry.IsFile() && entry.localHeaderFound && paths[i] == path &&
+      listed = entry.IsFile() && entry.localHeaderFound && SamePath(paths[i], path) &&
                entry.uncompressedSize == found.size && entry.crc == found.crc;
     }
     FUZZ_REQUIRE(listed, "a file the reader does not list so: " + path + " (" + std::to_string(found.size) +
@@ -127,7 +134,7 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
   }
 
   if (failed) return 0;
-  std::set<std::string> seen;
+  std::set<std::string, CaseBlind> seen;
   size_t repeated = 0;
   for (size_t i = 0; i < listing.entries.size(); i++) {
     const ListedEntry& entry = listing.entries[i];

@@ -9,6 +9,9 @@
 //   as on Windows: every file call (and HostPath, PutFile, MakeFolders) finds an existing
 //   file or folder under any spelling and uses the one it was created with; a new one keeps
 //   the spelling given. GetFullPathNameA and the current directory keep the text as given.
+//   The stand-in remembers the names of the folders it looked in; a name made there from
+//   outside it (not through PutFile or MakeFolders) within the same clock tick as the
+//   stand-in's own last change to that folder is found only under its exact spelling.
 //   Characters Windows refuses in names (< > : " | ? * and control characters) make every
 //   file call fail with ERROR_INVALID_NAME. UNC paths do not resolve (GetFullPathNameA
 //   returns 0); device names such as NUL are ordinary files.

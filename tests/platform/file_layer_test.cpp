@@ -214,6 +214,33 @@ TEST_F(FileTest, NamesAreFoundCaseBlindAndKeepTheirFirstSpelling) {
   EXPECT_EQ(GetFileAttributesA("D:\\SUB\\Setup.Exe"), INVALID_FILE_ATTRIBUTES);
 }
 
+// The stand-in keeps what it read of a folder; names made there from outside it, at once
+// after a lookup, are still found under any spelling, and names removed are gone.
+TEST_F(FileTest, CaseBlindLookupsSeeNamesMadeBesideTheStandIn) {
+  EXPECT_EQ(GetFileAttributesA("D:\\Alt.txt"), INVALID_FILE_ATTRIBUTES);
+  for (int i = 0; i < 20; i++) {
+    std::string name = "Neu" + std::to_string(i) + ".txt";
+    Put("d/" + name, "x");
+    EXPECT_NE(GetFileAttributesA(("D:\\NEU" + std::to_string(i) + ".TXT").c_str()), INVALID_FILE_ATTRIBUTES) << name;
+  }
+  std::filesystem::remove(root + "/d/Neu4.txt");
+  EXPECT_EQ(GetFileAttributesA("D:\\neu4.txt"), INVALID_FILE_ATTRIBUTES);
+  // What the stand-in makes and removes itself it knows at once.
+  ASSERT_TRUE(CreateDirectoryA("D:\\Sub", nullptr));
+  for (int i = 0; i < 20; i++) {
+    HANDLE f = CreateFileA(("D:\\sub\\made" + std::to_string(i)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    EXPECT_NE(GetFileAttributesA(("D:\\SUB\\MADE" + std::to_string(i)).c_str()), INVALID_FILE_ATTRIBUTES) << i;
+  }
+  EXPECT_TRUE(DeleteFileA("D:\\SUB\\MADE3"));
+  EXPECT_EQ(GetFileAttributesA("D:\\sub\\made3"), INVALID_FILE_ATTRIBUTES);
+  HANDLE again = CreateFileA("D:\\sub\\Made3", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(again, INVALID_HANDLE_VALUE);
+  CloseHandle(again);
+  EXPECT_TRUE(std::filesystem::exists(root + "/d/Sub/Made3"));
+}
+
 // Letters of code page 1252 beyond ASCII pair up as on Windows; a character without a
 // capital (sharp s) stays itself, and a new name keeps the spelling it is given.
 TEST_F(FileTest, CaseBlindNamesCoverCodePage1252Letters) {
