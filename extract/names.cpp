@@ -40,21 +40,19 @@ static int IsDeviceName(const char* name, int length) {
   return 0;
 }
 
-int CleanComponent(const char* source, int length, char* target, int isAnsi) {
-  CopyBytes(target, source, length);
-  if (!isAnsi) OemToCharBuffA(target, target, (DWORD)length);
+int CleanAnsiName(char* name, int length) {
   for (int i = 0; i < length; i++) {
-    if (!IsNameChar((unsigned char)target[i])) target[i] = '_';
+    if (!IsNameChar((unsigned char)name[i])) name[i] = '_';
   }
   int end = length;
-  while (end > 0 && (target[end - 1] == ' ' || target[end - 1] == '.')) end--;
+  while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '.')) end--;
   if (end == 0) {
-    CopyBytes(target, "NONAME", 6);
+    CopyBytes(name, "NONAME", 6);
     return 6;
   }
-  if (IsDeviceName(target, end)) {
-    for (int i = end; i > 0; i--) target[i] = target[i - 1];
-    target[0] = '_';
+  if (IsDeviceName(name, end)) {
+    for (int i = end; i > 0; i--) name[i] = name[i - 1];
+    name[0] = '_';
     end++;
   }
   return end;

@@ -1,9 +1,22 @@
 // Entry names to safe paths below the destination, and the folder chain of a path.
 #pragma once
+#include "extract/state.h"
 
 // A name is OEM text as stored, or code page 1252 already (isAnsi) when it came as UTF-8.
 char* BuildEntryPath(const char* name, int length, int isAnsi = 0);
-int CleanComponent(const char* source, int length, char* target, int isAnsi = 0);
+// Cleans a name already in the ANSI code page, in place: refused characters become "_",
+// trailing blanks and dots go, an empty result becomes "NONAME" and a device name gets "_"
+// in front, so the result never names "." or "..". `name` has room for the larger of
+// length + 1 and 6 bytes. Entry names and the proposal's folder name are cleaned alike.
+int CleanAnsiName(char* name, int length);
+// One component of an entry name, from the OEM code page unless it is ANSI already. Inline:
+// the walk is its one caller in the stub, and the proposal takes the cleaning without the
+// conversion.
+inline int CleanComponent(const char* source, int length, char* target, int isAnsi = 0) {
+  CopyBytes(target, source, length);
+  if (!isAnsi) OemToCharBuffA(target, target, (DWORD)length);
+  return CleanAnsiName(target, length);
+}
 int IsNameChar(unsigned char byte);
 // What EnsureDirectories makes of a path.
 enum EnsureMode {

@@ -22,7 +22,8 @@
 //     once each), and every listed folder entry's folder exists. An entry the extractor
 //     must refuse (its records disagree, its UTF-8 name has no spelling in code page 1252)
 //     is never passed over without a word.
-// When the run exits 0, the reader accepts the archive.
+// When the run exits 0, the reader accepts the archive. The stand-in finds names case-blind
+// as Windows does (B.TXT is the file b.txt), so paths are matched case-blind too.
 //
 // Paths: a name shown from UTF-8 (the UTF-8 flag, or a Unicode path field in the central
 // record whose CRC matches the stored name) is converted to code page 1252, one whose
@@ -55,6 +56,12 @@
 
 namespace fuzz {
 namespace {
+
+// Paths as Windows tells them apart: letter case aside (code page 1252, as lstrcmpiA).
+struct CaseBlind {
+  bool operator()(const std::string& a, const std::string& b) const { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }
+};
+bool SamePath(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
 bool IsReplaceQuestion(const std::string& text) {
   static const std::string head = TEXT_REPLACE_1;
@@ -112,7 +119,8 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
       failed = true;
     }
   }
-  const std::map<std::string, Found> tree = LeftInDestination();
+  const std::map<std::string, Found> left = LeftInDestination();
+  const std::map<std::string, Found, CaseBlind> tree(left.begin(), left.end());
 
   Listing listing = ReadZipListing(program.data(), program.size());
   static const bool trace = std::getenv("KORVALIN_FUZZ_TRACE") != nullptr;
@@ -129,7 +137,7 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
   }
 
   std::vector<std::string> paths;
-  std::set<std::string> folders;  // every folder a listed entry may make
+  std::set<std::string, CaseBlind> folders;  // every folder a listed entry may make
   for (const ListedEntry& entry : listing.entries) {
     paths.push_back(PathOf(entry));
     if (entry.IsVolumeLabel()) continue;
@@ -149,7 +157,7 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
     bool listed = false;
     for (size_t i = 0; i < listing.entries.size() && !listed; i++) {
       const ListedEntry& entry = listing.entries[i];
-      listed = entry.IsFile() && entry.localHeaderFound && entry.localAgrees && paths[i] == path &&
+      listed = entry.IsFile() && entry.localHeaderFound && entry.localAgrees && SamePath(paths[i], path) &&
                entry.uncompressedSize == found.size && entry.crc == found.crc &&
                ZlibAgrees(program, entry, found.crc);
     }
@@ -158,7 +166,7 @@ int FuzzDifferential(const uint8_t* data, size_t size) {
   }
 
   if (failed) return 0;
-  std::set<std::string> seen;
+  std::set<std::string, CaseBlind> seen;
   size_t repeated = 0;
   for (size_t i = 0; i < listing.entries.size(); i++) {
     const ListedEntry& entry = listing.entries[i];

@@ -222,6 +222,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     if (errno == ENOSPC) return Fail(ERROR_DISK_FULL);
     return Fail(ERROR_ACCESS_DENIED);
   }
+  if (!exists) host::detail::NameMade(path);
   struct stat opened;
   fstat(fd, &opened);
 
@@ -415,6 +416,7 @@ BOOL DeleteFileA(LPCSTR name) {
     return FALSE;
   }
   host::detail::ForgetAttributes(path);
+  host::detail::NameGone(path);
   return TRUE;
 }
 
@@ -442,5 +444,6 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
     return FALSE;
   }
   host::detail::ForgetAttributes(path);
+  host::detail::NameMade(path);
   return TRUE;
 }

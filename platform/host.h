@@ -5,10 +5,16 @@
 // Machine model
 // - Drive letters map to host folders (MapDrive). A Windows path, absolute, drive-relative,
 //   rooted or relative to the current directory, with `\` or `/`, is resolved the way
-//   GetFullPathNameA does and then mapped. Names on the host are case-sensitive; drive
-//   letters are not. Characters Windows refuses in names (< > : " | ? * and control
-//   characters) make every file call fail with ERROR_INVALID_NAME. UNC paths do not
-//   resolve (GetFullPathNameA returns 0); device names such as NUL are ordinary files.
+//   GetFullPathNameA does and then mapped. Names are compared case-blind in code page 1252,
+//   as on Windows: every file call (and HostPath, PutFile, MakeFolders) finds an existing
+//   file or folder under any spelling and uses the one it was created with; a new one keeps
+//   the spelling given. GetFullPathNameA and the current directory keep the text as given.
+//   The stand-in remembers the names of the folders it looked in; a name made there from
+//   outside it (not through PutFile or MakeFolders) within the same clock tick as the
+//   stand-in's own last change to that folder is found only under its exact spelling.
+//   Characters Windows refuses in names (< > : " | ? * and control characters) make every
+//   file call fail with ERROR_INVALID_NAME. UNC paths do not resolve (GetFullPathNameA
+//   returns 0); device names such as NUL are ordinary files.
 // - Limits as on Windows without long-path support: a file path or a current directory
 //   (counted with its final backslash) of 260 characters or more and a folder path of 248 or
 //   more fail with ERROR_FILENAME_EXCED_RANGE (Wine is laxer).

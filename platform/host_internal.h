@@ -9,6 +9,9 @@ namespace host::detail {
 
 void SetError(DWORD code);
 
+// Upper case in code page 1252, as lstrcmpiA and the file system compare names.
+unsigned char UpperAnsi(unsigned char c);
+
 // Counts one call of this kind; true when the call is to fail.
 bool CallFails(Call kind);
 // For the WriteFile just counted: true and the byte count when it is to be cut short.
@@ -23,6 +26,11 @@ bool PathLengthAccepted(const char* path, const char* call, DWORD& error);
 // Host path of a Windows path. On failure sets `error` to what Windows would report. A
 // limit other than SIZE_MAX marks a file call: its path length is checked as above.
 bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, size_t limit);
+// The stand-in made a file or folder at this host path / removed one; any other change
+// to the host folders (setup, tests writing there themselves) forgets what was read.
+void NameMade(const std::string& hostPath);
+void NameGone(const std::string& hostPath);
+void ForgetFolderNames();
 constexpr size_t FilePathLimit = 260;    // MAX_PATH, terminator included
 constexpr size_t FolderPathLimit = 248;  // MAX_PATH minus room for an 8.3 name
 // Host path of the module file, "" when unset or unmapped.

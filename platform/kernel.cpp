@@ -21,6 +21,12 @@ const auto tickStart = std::chrono::steady_clock::now();
 // A plausible image base; never dereferenced.
 HMODULE const moduleHandle = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
 
+}  // namespace
+
+namespace host::detail {
+
+void SetError(DWORD code) { lastError = code; }
+
 // Upper case in code page 1252: ASCII, the accented Latin-1 range and the few extra letters
 // at 0x8A..0x9F.
 unsigned char UpperAnsi(unsigned char c) {
@@ -34,12 +40,6 @@ unsigned char UpperAnsi(unsigned char c) {
     default: return c;
   }
 }
-
-}  // namespace
-
-namespace host::detail {
-
-void SetError(DWORD code) { lastError = code; }
 
 void ResetKernel() {
   lastError = 0;
@@ -127,7 +127,7 @@ int lstrcmpiA(LPCSTR a, LPCSTR b) {
   const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
   const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
   for (;; x++, y++) {
-    int d = UpperAnsi(*x) - UpperAnsi(*y);
+    int d = host::detail::UpperAnsi(*x) - host::detail::UpperAnsi(*y);
     if (d != 0) return d < 0 ? -1 : 1;
     if (*x == 0) return 0;
   }

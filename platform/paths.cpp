@@ -1,11 +1,13 @@
 // Windows path resolution over mapped drives: the current directory, GetFullPathNameA and
 // the translation of a Windows path into a host path.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,6 +73,85 @@ std::string Collapse(const std::string& root, const std::string& rest) {
 bool InvalidNameCharacter(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return u < 0x20 || std::strchr("<>:\"|?*", c) != nullptr;
+}
+
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = static_cast<char>(host::detail::UpperAnsi(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+// The names of one host folder by their case-blind form, with the folder's identity and
+// last change when they were read. An extraction creates thousands of names in one folder
+// and looks up each before creating it: reading the folder for every lookup would cost the
+// square of its size. The stand-in's own creations are added as they happen; any other
+// change moves the folder's time and has it read again.
+struct FolderNames {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+  bool sure = false;  // read after the folder's last change had ended
+  std::map<std::string, std::string> byFolded;  // of several spellings, the first in byte order
+};
+std::map<std::string, FolderNames> folderNames;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+const FolderNames* NamesIn(const std::string& folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  FolderNames& names = folderNames[folder];
+  if (names.sure && names.device == st.st_dev && names.inode == st.st_ino && SameTime(names.changed, st.st_mtim)) {
+    return &names;
+  }
+  // The file system stamps changes with a coarse clock: a change later within the tick of
+  // the folder's time would not move it, so names read within that tick are read again.
+  timespec now;
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  names.device = st.st_dev;
+  names.inode = st.st_ino;
+  names.changed = st.st_mtim;
+  names.sure = now.tv_sec > st.st_mtim.tv_sec ||
+               (now.tv_sec == st.st_mtim.tv_sec && now.tv_nsec > st.st_mtim.tv_nsec);
+  names.byFolded.clear();
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      auto [it, added] = names.byFolded.emplace(Folded(name), name);
+      if (!added && name < it->second) it->second = name;
+    }
+    closedir(dir);
+  }
+  return &names;
+}
+
+// Whether `name` exists in the host folder `folder`, spelt in any letter case; if so, `name`
+// becomes the spelling on disk. The exact spelling wins; of several others (made outside the
+// stand-in, Windows could not hold them side by side) the first in byte order.
+bool ExistingName(const std::string& folder, std::string& name) {
+  struct stat st;
+  if (lstat((folder + '/' + name).c_str(), &st) == 0) return true;
+  const FolderNames* names = NamesIn(folder);
+  for (int attempt = 0; names != nullptr; attempt++) {
+    auto found = names->byFolded.find(Folded(name));
+    if (found == names->byFolded.end()) return false;
+    if (lstat((folder + '/' + found->second).c_str(), &st) == 0) {
+      name = found->second;
+      return true;
+    }
+    if (attempt > 0) return false;
+    // Removed from outside since the folder was read: read it again.
+    folderNames.erase(folder);
+    names = NamesIn(folder);
+  }
+  return false;
+}
+
+void SplitHostPath(const std::string& hostPath, std::string& folder, std::string& name) {
+  size_t slash = hostPath.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
 std::string modulePath;
@@ -150,13 +231,49 @@ bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, si
       return false;
     }
   }
-  if (!rest.empty()) {
+  // Each name is looked up case-blind, as Windows does: an existing file or folder is found
+  // under the spelling it was created with, and a new one takes the spelling given.
+  size_t start = 0;
+  bool onDisk = true;
+  while (start < rest.size()) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string name = rest.substr(start, end - start);
+    if (onDisk) onDisk = ExistingName(out, name);
     out += '/';
-    for (char c : rest) out += c == '\\' ? '/' : c;
+    out += name;
+    start = end + 1;
   }
   hostPath = out;
   return true;
 }
+
+void NameMade(const std::string& hostPath) {
+  std::string folder, name;
+  SplitHostPath(hostPath, folder, name);
+  auto it = folderNames.find(folder);
+  if (it == folderNames.end()) return;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) {
+    folderNames.erase(it);
+    return;
+  }
+  // The names were read or checked in this very call, before the name was made: they are
+  // the folder's as it is now. (Another change within the same tick, made outside the
+  // stand-in, would go unseen; setup through host:: forgets everything instead.)
+  it->second.changed = st.st_mtim;
+  it->second.sure = true;
+  auto [entry, added] = it->second.byFolded.emplace(Folded(name), name);
+  if (!added && name < entry->second) entry->second = name;
+}
+
+void NameGone(const std::string& hostPath) {
+  std::string folder, name;
+  SplitHostPath(hostPath, folder, name);
+  folderNames.erase(folder);
+}
+
+void ForgetFolderNames() { folderNames.clear(); }
 
 std::string ModuleHostPath() {
   std::string hostPath;
@@ -168,6 +285,7 @@ std::string ModuleHostPath() {
 std::string ModuleWindowsPath() { return modulePath; }
 
 void ResetPaths() {
+  folderNames.clear();
   longPathsAbort = true;
   drives.clear();
   currentDirectory = "C:\\";

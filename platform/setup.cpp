@@ -14,6 +14,7 @@ bool MakeFolders(const std::string& windowsPath) {
   if (path.empty()) return false;
   std::error_code ignored;
   std::filesystem::create_directories(path, ignored);
+  detail::ForgetFolderNames();
   return std::filesystem::is_directory(path);
 }
 
@@ -29,6 +30,7 @@ bool PutFile(const std::string& windowsPath, const std::string& content, uint32_
     out << content;
     if (!out) return false;
   }
+  detail::ForgetFolderNames();
   detail::RecordAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY);
   if (attributes & FILE_ATTRIBUTE_READONLY) chmod(path.c_str(), 0444);
   return true;

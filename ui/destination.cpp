@@ -1,13 +1,15 @@
 // The destination dialog: the proposal, editing, the folder browser and the path check.
 #include "ui/destination.h"
 
+#include "extract/names.h"
 #include "extract/state.h"
 #include "extract/texts.h"
 #include "ui/centre.h"
 #include "ui/resource_ids.h"
 
 void DefaultFolderName() {
-  char program[MAX_PATH];
+  // Room behind the longest path for the name's cleaning, which may write "NONAME".
+  char program[MAX_PATH + 8];
   DWORD got = GetModuleFileNameA(nullptr, program, MAX_PATH);
   if (got >= MAX_PATH) got = MAX_PATH - 1;
   program[got] = 0;
@@ -31,7 +33,10 @@ void DefaultFolderName() {
       break;
     }
   }
-  int baseLength = e - i;
+  // The base name becomes a folder below the current one: cleaned as an entry name is, so
+  // that "...exe" or ".. .exe" cannot name the folder above, and "paket .exe" proposes the
+  // folder Windows would make of it.
+  int baseLength = CleanAnsiName(program + i, e - i);
   if (a - k == baseLength) {
     int same = 1;
     for (int j = 0; j < baseLength; j++) {

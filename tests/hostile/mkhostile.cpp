@@ -47,10 +47,11 @@ std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
   // Streams, control bytes, NUL, refused characters.
   f["names-chars"] = All({"a.txt:stream", "b.txt::$DATA", "c:d:e", std::string("n\0ul.txt", 8),
                           "ctl\x01\x1f.txt", "tab\there", "\x7f" "del", "q?*.txt", "<>|\".txt"});
-  // Folder names that differ only in case: one folder on Windows, three on the stand-in,
-  // whose host names are case-sensitive. (Files that differ only in case meet the replace
-  // question on Windows and not on the stand-in, which a scenario cannot play both ways.)
+  // Folder names that differ only in case: one folder, spelt as the first entry spelt it.
   f["names-case"] = All({"Docs/a.txt", "DOCS/b.txt", "docs/c.txt"});
+  // File names that differ only in case: the second meets the replace question and, if
+  // replaced, keeps the first one's spelling; the SETUP.EXE offered is the first.
+  f["names-case-files"] = All({"SETUP.EXE", "SeTuP.ExE", "sub/a.txt", "SUB/A.TXT"});
   // Full paths of 259, 260 and 261 characters below D:\Ziel\ (8 characters): a folder of
   // 200, a backslash, and file names of 50, 51 and 52. Windows takes 259 and no more; Wine
   // also takes 260, so that one is played natively only.

@@ -1,6 +1,9 @@
 // The file layer of the stand-in behaves as the extractor meets it on Windows.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/platform/machine.h"
 
 namespace {
@@ -174,6 +177,92 @@ TEST_F(FileTest, FoldersNeedTheirParentAndMustBeNew) {
   EXPECT_FALSE(CreateDirectoryA("D:\\a\\b", nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_TRUE(std::filesystem::is_directory(root + "/d/Ziel/docs"));
+}
+
+// Windows finds a name in any letter case and keeps the spelling it was created with, so
+// an archive with SUB/ and sub/ fills one folder, and SeTuP.ExE replaces SETUP.EXE.
+TEST_F(FileTest, NamesAreFoundCaseBlindAndKeepTheirFirstSpelling) {
+  ASSERT_TRUE(CreateDirectoryA("D:\\SUB", nullptr));
+  EXPECT_FALSE(CreateDirectoryA("D:\\sub", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  HANDLE f = CreateFileA("D:\\sub\\Setup.Exe", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  CloseHandle(f);
+  EXPECT_EQ(CreateFileA("d:\\Sub\\SETUP.EXE", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  f = CreateFileA("D:\\sUb\\sEtUp.eXe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  DWORD done;
+  WriteFile(f, "neu", 3, &done, nullptr);
+  CloseHandle(f);
+  EXPECT_TRUE(SetFileAttributesA("D:\\SUB\\SETUP.EXE", FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(GetFileAttributesA("d:\\sub\\setup.exe"), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(SetCurrentDirectoryA("D:\\sub"));
+  char cwd[MAX_PATH];
+  EXPECT_EQ(std::string(cwd, GetCurrentDirectoryA(MAX_PATH, cwd)), "D:\\sub");  // as given
+  EXPECT_EQ(host::HostPath("setup.exe"), root + "/d/SUB/Setup.Exe");
+  // Only one of each on the host, spelt as created.
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root + "/d")) {
+    names.push_back(e.path().string().substr(root.size()));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"/d/SUB", "/d/SUB/Setup.Exe"}));
+  EXPECT_EQ(Get("d/SUB/Setup.Exe"), "neu");
+  EXPECT_TRUE(DeleteFileA("D:\\Sub\\SETUP.exe"));
+  EXPECT_EQ(GetFileAttributesA("D:\\SUB\\Setup.Exe"), INVALID_FILE_ATTRIBUTES);
+}
+
+// The stand-in keeps what it read of a folder; names made there from outside it, at once
+// after a lookup, are still found under any spelling, and names removed are gone.
+TEST_F(FileTest, CaseBlindLookupsSeeNamesMadeBesideTheStandIn) {
+  EXPECT_EQ(GetFileAttributesA("D:\\Alt.txt"), INVALID_FILE_ATTRIBUTES);
+  for (int i = 0; i < 20; i++) {
+    std::string name = "Neu" + std::to_string(i) + ".txt";
+    Put("d/" + name, "x");
+    EXPECT_NE(GetFileAttributesA(("D:\\NEU" + std::to_string(i) + ".TXT").c_str()), INVALID_FILE_ATTRIBUTES) << name;
+  }
+  std::filesystem::remove(root + "/d/Neu4.txt");
+  EXPECT_EQ(GetFileAttributesA("D:\\neu4.txt"), INVALID_FILE_ATTRIBUTES);
+  // What the stand-in makes and removes itself it knows at once.
+  ASSERT_TRUE(CreateDirectoryA("D:\\Sub", nullptr));
+  for (int i = 0; i < 20; i++) {
+    HANDLE f = CreateFileA(("D:\\sub\\made" + std::to_string(i)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    EXPECT_NE(GetFileAttributesA(("D:\\SUB\\MADE" + std::to_string(i)).c_str()), INVALID_FILE_ATTRIBUTES) << i;
+  }
+  EXPECT_TRUE(DeleteFileA("D:\\SUB\\MADE3"));
+  EXPECT_EQ(GetFileAttributesA("D:\\sub\\made3"), INVALID_FILE_ATTRIBUTES);
+  HANDLE again = CreateFileA("D:\\sub\\Made3", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(again, INVALID_HANDLE_VALUE);
+  CloseHandle(again);
+  EXPECT_TRUE(std::filesystem::exists(root + "/d/Sub/Made3"));
+}
+
+// Letters of code page 1252 beyond ASCII pair up as on Windows; a character without a
+// capital (sharp s) stays itself, and a new name keeps the spelling it is given.
+TEST_F(FileTest, CaseBlindNamesCoverCodePage1252Letters) {
+  struct Case {
+    const char* created;
+    const char* looked;
+    bool same;
+  } cases[] = {
+      {"D:\\\xDC" "ber.txt", "D:\\\xFC" "BER.TXT", true},      // U umlaut
+      {"D:\\\x8A" "a.txt", "D:\\\x9A" "A.txt", true},          // S caron
+      {"D:\\\x9F" "y.txt", "D:\\\xFF" "Y.txt", true},          // Y diaeresis
+      {"D:\\\xC6" "on.txt", "D:\\\xE6" "ON.txt", true},        // AE
+      {"D:\\stra\xDF" "e.txt", "D:\\STRASSE.txt", false},      // sharp s has no capital here
+      {"D:\\\xD7" "x.txt", "D:\\\xF7" "x.txt", false},         // times and division are no letters
+  };
+  for (const Case& c : cases) {
+    HANDLE f = CreateFileA(c.created, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << c.created;
+    CloseHandle(f);
+    EXPECT_EQ(GetFileAttributesA(c.looked) != INVALID_FILE_ATTRIBUTES, c.same) << c.looked;
+    EXPECT_TRUE(std::filesystem::exists(root + "/d/" + std::string(c.created + 3))) << c.created;
+  }
 }
 
 TEST_F(FileTest, InjectedFaultsHitTheCountedCall) {
