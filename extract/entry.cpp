@@ -94,11 +94,7 @@ static int AskReplace(const char* path, DWORD attributes) {
 
 void ExtractEntry(char* path, const CentralEntry* entry) {
   DWORD base = state.doneBytes;
-  // A path too long for Windows is refused before any of its folders exists, and quietly,
-  // like any file that cannot be created.
-  if (TextLength(path) >= FilePathLimit) {
-    state.aborted = 1;
-  } else if (EnsureDirectories(path, EnsureFileFolders) && !Refused(entry)) {
+  if (EnsureDirectories(path, EnsureFileFolders) && !Refused(entry)) {
     DWORD attributes = GetFileAttributesA(path);
     int create = 1, replaced = 0;
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {

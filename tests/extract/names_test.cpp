@@ -178,6 +178,40 @@ TEST_F(Directories, FolderPathsTooLongForWindowsAreRefusedBeforeAnything) {
   EXPECT_FALSE(std::filesystem::exists(root / ("c/" + std::string(245, 'x'))));
 }
 
+// The limit is for folders to be made: one that exists is entered and used at any length,
+// and a file path is refused at 260 (quietly) only after its folders were found. A folder
+// too long to create is reported even for a file that could not have been created anyway.
+TEST_F(Directories, ExistingFoldersOfAnyLengthAreUsed) {
+  std::string existing = "C:\\" + std::string(247, 'e');  // 250
+  std::filesystem::create_directories(root / ("c/" + std::string(247, 'e')));
+  struct {
+    std::string path;
+    EnsureMode mode;
+    int result, boxes;
+  } cases[] = {
+      {existing, EnsureFolder, 1, 0},
+      {existing + "\\" + std::string(8, 'f'), EnsureFileFolders, 1, 0},     // 259
+      {existing + "\\" + std::string(9, 'f'), EnsureFileFolders, 0, 0},     // 260: quiet
+      {existing + "\\sub", EnsureFolder, 0, 1},                             // 254 to make
+      {existing + "\\sub\\f", EnsureFileFolders, 0, 1},
+      {existing + "\\" + std::string(9, 's') + "\\f", EnsureFileFolders, 0, 1},  // 262 in a 260 to make
+      {"C:\\Ziel\\" + std::string(252, 'f'), EnsureFileFolders, 0, 0},      // 260 below a short one
+  };
+  for (auto& c : cases) {
+    state.aborted = 0;
+    host::Reset();
+    host::MapDrive('C', (root / "c").string());
+    char buffer[300];
+    std::strcpy(buffer, c.path.c_str());
+    EXPECT_EQ(EnsureDirectories(buffer, c.mode), c.result) << c.path.size();
+    EXPECT_EQ(c.path, buffer);
+    EXPECT_EQ(state.aborted, 1 - c.result) << c.path.size();
+    EXPECT_EQ(Boxes(), c.boxes) << c.path.size();
+    EXPECT_EQ(host::CallCount(host::Call::CreateDirectory), 0) << c.path.size();
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "c/Ziel"));
+}
+
 TEST_F(Directories, ProbeEntersTheDeepestFolderAndCreatesNothing) {
   host::SetCurrentDirectory("C:\\");
   std::filesystem::create_directories(root / "c/Neu");
