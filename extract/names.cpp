@@ -61,7 +61,8 @@ int CleanComponent(const char* source, int length, char* target) {
 }
 
 char* BuildEntryPath(const char* name, int length) {
-  if (length > 0 && name[length - 1] == '/') length--;
+  int folder = length > 0 && name[length - 1] == '/';
+  length -= folder;
   // Each component gets room for "NONAME" or for its device prefix, one byte per separator.
   int size = state.destPathLength + 1;
   int start = 0;
@@ -78,11 +79,17 @@ char* BuildEntryPath(const char* name, int length) {
   start = 0;
   for (int i = 0; i <= length; i++) {
     if (i == length || name[i] == '/') {
-      n += CleanComponent(name + start, i - start, path + n);
-      if (i < length) path[n++] = '\\';
+      // A folder named "." is the folder it stands in, as every unpacker takes it (tar-made
+      // archives name everything "./..."): it is left out. A file's own name never is.
+      if (i - start != 1 || name[start] != '.' || (i == length && !folder)) {
+        n += CleanComponent(name + start, i - start, path + n);
+        path[n++] = '\\';
+      }
       start = i + 1;
     }
   }
+  // No backslash at the end, but for a drive root that the name left as it was ("./").
+  if (n > 3) n--;
   path[n] = 0;
   return path;
 }

@@ -62,6 +62,33 @@ TEST_F(Names, StayBelowTheDestination) {
   for (const Case& c : cases) EXPECT_EQ(Path(c.name), c.path) << "name: " << c.name;
 }
 
+// A folder "." is where it stands, as tar-made archives ("./a.txt") mean it; a file's own
+// name "." stays the NONAME it always was, and ".." is cleaned as ever.
+TEST_F(Names, DotFoldersAreLeftOut) {
+  const Case cases[] = {
+      {"./a.txt", "C:\\Ziel\\a.txt"},
+      {"./sub/b.txt", "C:\\Ziel\\sub\\b.txt"},
+      {"a/./b", "C:\\Ziel\\a\\b"},
+      {"a/././b", "C:\\Ziel\\a\\b"},
+      {"./sub/", "C:\\Ziel\\sub"},
+      {"a/./", "C:\\Ziel\\a"},
+      {"./", "C:\\Ziel"},
+      {"././", "C:\\Ziel"},
+      {".", "C:\\Ziel\\NONAME"},
+      {"a/.", "C:\\Ziel\\a\\NONAME"},
+      {".//x", "C:\\Ziel\\NONAME\\x"},
+      {"./../x", "C:\\Ziel\\NONAME\\x"},
+      {"./.hidden", "C:\\Ziel\\.hidden"},
+      {". /x", "C:\\Ziel\\NONAME\\x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Path(c.name), c.path) << "name: " << c.name;
+  // Below a drive root the destination itself keeps its backslash.
+  std::strcpy(state.destPath, "C:\\");
+  state.destPathLength = 3;
+  EXPECT_EQ(Path("./"), "C:\\");
+  EXPECT_EQ(Path("./a.txt"), "C:\\a.txt");
+}
+
 TEST_F(Names, DeviceNamesGetAPrefix) {
   const Case cases[] = {
       {"con", "C:\\Ziel\\_con"},

@@ -30,6 +30,8 @@ std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
   f["names-dotdot"] = All({"../a.txt", "../../b.txt", "../../../../../../../../c.txt", "x/../d.txt",
                            "x/../../e.txt", "x/y/../../../f.txt", "..\\g.txt", "x\\..\\..\\h.txt",
                            "./i.txt", "x/./j.txt", "../", "x/../"});
+  // Names as bsdtar -C dir . writes them, "." folders inside names, and files named ".".
+  f["names-current"] = All({"./", "./a.txt", "./sub/", "./sub/b.txt", "sub/./c.txt", "./././d.txt", ".", "e/."});
   // Absolute, drive, UNC and device-namespace names, with either separator.
   f["names-absolute"] = All({"/abs.txt", "//server/share/unc.txt", "\\\\server\\share\\unc2.txt",
                              "C:/drive.txt", "c:rel.txt", "C:\\back.txt", "\\\\?\\C:\\long.txt",
