@@ -83,6 +83,21 @@ std::string WindowsProblem(const std::string& component) {
   return "";
 }
 
+std::string WithoutDotFolders(const std::string& name) {
+  bool folder = !name.empty() && name.back() == '/';
+  std::string body = folder ? name.substr(0, name.size() - 1) : name, kept;
+  for (size_t start = 0;;) {
+    size_t end = body.find('/', start);
+    bool last = end == std::string::npos;
+    std::string component = body.substr(start, last ? std::string::npos : end - start);
+    if (component != "." || (last && !folder)) kept += component + "/";
+    if (last) break;
+    start = end + 1;
+  }
+  if (!folder) kept.pop_back();
+  return kept;
+}
+
 std::string SameOnWindows(const std::string& oemName) {
   std::string utf8 = cp850::ToUtf8(oemName), folded;
   // Upper case for ASCII and the Latin-1 letters, which is where names in code page 850 live.

@@ -21,6 +21,11 @@ void RefuseNames(const std::vector<std::string>& problems, const std::string& re
 // Why Windows cannot create a file or folder of this name (one path component), or "".
 std::string WindowsProblem(const std::string& component);
 
+// The name without its folders named "." ("./a.txt" is "a.txt", "a/./b/" is "a/b/"), as
+// the extractor and every unpacker read it; a file's own name "." stays. "" for a folder
+// that is only "." ("./", the destination itself).
+std::string WithoutDotFolders(const std::string& name);
+
 // A key equal for two stored names that Windows takes for the same path (case folded).
 std::string SameOnWindows(const std::string& oemName);
 

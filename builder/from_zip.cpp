@@ -150,8 +150,11 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
     std::string oem;
     if (cp850::FromUtf8(*unicode, oem, missing)) e.name = oem;
   }
+  bool recoded = e.name != in.name;
+  // Stored as read: tar-made archives put "./" in front of every name.
+  e.name = entrynames::WithoutDotFolders(e.name);
   if (e.name != in.name) {
-    // The Unicode path field names the old bytes; with the name converted it has no use.
+    // The Unicode path field names the old bytes; with the name changed it has no use.
     e.localExtra = WithoutBlock(e.localExtra, zipreader::UnicodePathBlock);
     e.centralExtra = WithoutBlock(e.centralExtra, zipreader::UnicodePathBlock);
   }
@@ -167,7 +170,7 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   e.versionMadeBy = in.versionMadeBy;
   // Readers take a Unix host's names for UTF-8 and leave them unconverted; an OEM name now
   // needs the DOS host, whose attributes are the low byte that stays as it was.
-  if (e.name != in.name && (in.versionMadeBy >> 8) == HostUnix) {
+  if (recoded && (in.versionMadeBy >> 8) == HostUnix) {
     e.versionMadeBy = (uint16_t)(HostMsDos << 8 | (in.versionMadeBy & 0xFF));
   }
   e.versionNeeded = in.versionNeeded;
@@ -263,6 +266,12 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
   zipreader::Archive archive = zipreader::Read(file);
   if (archive.zip64) throw Failure(zipPath, "a Zip64 archive, which the extractor does not read");
   if (archive.multiDisk) throw Failure(zipPath, "spans several disks");
+  // A folder entry "./" is the destination itself: nothing to extract, so nothing to store.
+  archive.entries.erase(std::remove_if(archive.entries.begin(), archive.entries.end(),
+                                       [](const zipreader::Entry& in) {
+                                         return in.IsFolder() && entrynames::WithoutDotFolders(in.name).empty();
+                                       }),
+                        archive.entries.end());
   if (archive.entries.size() > MaxEntries) {
     throw Failure(zipPath, std::to_string(archive.entries.size()) + " entries, more than the archive holds without Zip64");
   }

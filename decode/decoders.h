@@ -16,8 +16,16 @@ constexpr int MethodDeflated = 8;
 [[noreturn]] void Unshrink(const DecodeJob* job);
 [[noreturn]] void Unreduce(const DecodeJob* job);
 
-// Refuses an encrypted entry and sizes of 2 GiB or more, starts the input and the CRC and
-// runs the decoder of job->method, which ends by Unwind: UnwindDone when the output is
+// What refuses an entry from its header alone, before a byte of it is read: UnwindEncrypted
+// for an encrypted entry, UnwindCorrupt for one too short to hold its encryption header,
+// for sizes of 2 GiB or more and for a stored entry whose two sizes differ, NoDecoder for
+// a method without decoder; 0 when the entry can be decoded. The extractor asks this before
+// it touches an existing file, so an entry that can never be written replaces nothing.
+constexpr int NoDecoder = 2;  // beside the unwind codes, never unwound with
+int RefusedJob(const DecodeJob* job);
+
+// Refuses what RefusedJob refuses (unwinding with its code), starts the input and the CRC
+// and runs the decoder of job->method, which ends by Unwind: UnwindDone when the output is
 // complete (the caller compares the CRC). Returns only for a method that has no decoder.
 // The caller has set the unwind point.
 void DecodeMethod(const DecodeJob* job);

@@ -6,8 +6,8 @@
 #include "decode/unwind.h"
 #include "decode/window.h"
 
+// RefusedJob has made sure that the two sizes agree.
 void CopyStored(const DecodeJob* job) {
-  if (job->compressedSize != job->uncompressedSize) Unwind(UnwindCorrupt);
   // Through the ring in whole segments: the same reads and writes as any other entry's.
   int n = (int)job->uncompressedSize;
   while (n > 0) {
@@ -19,15 +19,26 @@ void CopyStored(const DecodeJob* job) {
   Unwind(UnwindDone);
 }
 
-void DecodeMethod(const DecodeJob* job) {
+int RefusedJob(const DecodeJob* job) {
   // An encrypted entry starts with a 12-byte header: shorter is damage. Sizes of 2 GiB or
   // more are beyond what the decoders count.
   int compressed = (int)job->compressedSize;
   int uncompressed = (int)job->uncompressedSize;
+  const int method = job->method;
   if (job->flags & FlagEncrypted) {
-    Unwind(compressed < EncryptionHeaderSize || uncompressed < 0 ? UnwindCorrupt : UnwindEncrypted);
+    return compressed < EncryptionHeaderSize || uncompressed < 0 ? UnwindCorrupt : UnwindEncrypted;
   }
-  if (compressed < 0 || uncompressed < 0) Unwind(UnwindCorrupt);
+  if (compressed < 0 || uncompressed < 0) return UnwindCorrupt;
+  // Decoders exist for methods 0 to 6 and 8.
+  if (method > MethodDeflated || method == MethodImploded + 1) return NoDecoder;
+  if (method == MethodStored && compressed != uncompressed) return UnwindCorrupt;
+  return 0;
+}
+
+void DecodeMethod(const DecodeJob* job) {
+  int refused = RefusedJob(job);
+  if (refused == NoDecoder) return;
+  if (refused) Unwind(refused);
   BeginInput(job->compressedSize);
   CrcReset();
   // Each decoder ends by Unwind, so at most one of these runs and none comes back.

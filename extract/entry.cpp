@@ -13,13 +13,30 @@
 // first moment DOS times can express.
 static const FILETIME DosEpoch = {0xE1D58000u, 0x01A8E79Fu};
 
+static void JobOf(const CentralEntry* entry, DecodeJob* job) {
+  *job = {entry->method, entry->flags, entry->compressedSize, entry->uncompressedSize};
+}
+
+// Shows the message that belongs to an entry's failure code (none after the user's
+// cancel) and gives 0.
+static int Failed(int code) {
+  switch (code) {
+    case UnwindEncrypted: ErrorBox(TEXT_ENCRYPTED); break;
+    case UnwindWriteFailed: ErrorBox(TEXT_WRITE_FAILED); break;
+    case NoDecoder: ErrorBox(TEXT_UNSUPPORTED); break;
+    case UnwindAborted: break;
+    default: ErrorBox(TEXT_ARCHIVE_DAMAGED); break;
+  }
+  return 0;
+}
+
 int DecodeEntry(const CentralEntry* entry) {
   int code = SetUnwindPoint();
   if (code == 0) {
-    DecodeJob job = {entry->method, entry->flags, entry->compressedSize, entry->uncompressedSize};
+    DecodeJob job;
+    JobOf(entry, &job);
     DecodeMethod(&job);
-    ErrorBox(TEXT_UNSUPPORTED);
-    return 0;
+    return Failed(NoDecoder);
   }
   if (code == UnwindDone) {
     if (CrcResult() != entry->crc) {
@@ -32,13 +49,19 @@ int DecodeEntry(const CentralEntry* entry) {
       code = UnwindWriteFailed;
     }
   }
-  switch (code) {
-    case UnwindEncrypted: ErrorBox(TEXT_ENCRYPTED); break;
-    case UnwindWriteFailed: ErrorBox(TEXT_WRITE_FAILED); break;
-    case UnwindAborted: break;
-    default: ErrorBox(TEXT_ARCHIVE_DAMAGED); break;
-  }
-  return 0;
+  return Failed(code);
+}
+
+// An entry its header alone refuses is reported before the replace question, so it never
+// costs the user an existing file. Returns 1 when refused (aborted set).
+static int Refused(const CentralEntry* entry) {
+  DecodeJob job;
+  JobOf(entry, &job);
+  int code = RefusedJob(&job);
+  if (!code) return 0;
+  Failed(code);
+  state.aborted = 1;
+  return 1;
 }
 
 // Asks whether an existing file may be replaced: 1 yes, 0 skip, -1 stop.
@@ -71,11 +94,7 @@ static int AskReplace(const char* path, DWORD attributes) {
 
 void ExtractEntry(char* path, const CentralEntry* entry) {
   DWORD base = state.doneBytes;
-  // A path too long for Windows is refused before any of its folders exists, and quietly,
-  // like any file that cannot be created.
-  if (TextLength(path) >= FilePathLimit) {
-    state.aborted = 1;
-  } else if (EnsureDirectories(path, EnsureFileFolders)) {
+  if (EnsureDirectories(path, EnsureFileFolders) && !Refused(entry)) {
     DWORD attributes = GetFileAttributesA(path);
     int create = 1, replaced = 0;
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -59,7 +59,8 @@ int CleanAnsiName(char* name, int length) {
 }
 
 char* BuildEntryPath(const char* name, int length, int isAnsi) {
-  if (length > 0 && name[length - 1] == '/') length--;
+  int folder = length > 0 && name[length - 1] == '/';
+  length -= folder;
   // Each component gets room for "NONAME" or for its device prefix, one byte per separator.
   int size = state.destPathLength + 1;
   int start = 0;
@@ -76,11 +77,17 @@ char* BuildEntryPath(const char* name, int length, int isAnsi) {
   start = 0;
   for (int i = 0; i <= length; i++) {
     if (i == length || name[i] == '/') {
-      n += CleanComponent(name + start, i - start, path + n, isAnsi);
-      if (i < length) path[n++] = '\\';
+      // A folder named "." is the folder it stands in, as every unpacker takes it (tar-made
+      // archives name everything "./..."): it is left out. A file's own name never is.
+      if (i - start != 1 || name[start] != '.' || (i == length && !folder)) {
+        n += CleanComponent(name + start, i - start, path + n, isAnsi);
+        path[n++] = '\\';
+      }
       start = i + 1;
     }
   }
+  // No backslash at the end, but for a drive root that the name left as it was ("./").
+  if (n > 3) n--;
   path[n] = 0;
   return path;
 }
@@ -89,22 +96,15 @@ int EnsureDirectories(char* path, EnsureMode mode) {
   const int isFile = mode & EnsureFileFolders;
   const int probe = mode & ProbeFolder;
   int length = TextLength(path);
-  // The deepest folder to create: the path itself, or for a file everything before its
-  // name. Windows refuses a folder path with no room left for an 8.3 name behind it, and
-  // some versions cut an overlong name instead of refusing it, so nothing is tried.
-  if (!probe) {
-    int folderEnd = length;
-    if (isFile) {
-      while (folderEnd > 0 && path[folderEnd - 1] != '\\') folderEnd--;
-      folderEnd = folderEnd > 0 ? folderEnd - 1 : 0;
-    }
-    if (folderEnd >= FolderPathLimit) {
-      ErrorBox(TEXT_NO_FOLDER);
-      state.aborted = 1;
-      return 0;
-    }
+  // The deepest folder to provide: the path itself, or for a file everything before its name.
+  int folderEnd = length;
+  if (isFile) {
+    while (folderEnd > 0 && path[folderEnd - 1] != '\\') folderEnd--;
+    folderEnd = folderEnd > 0 ? folderEnd - 1 : 0;
   }
-  if (!isFile && SetCurrentDirectoryA(path)) return 1;
+  // No path too long for Windows' ANSI calls is handed to one: such a folder cannot be
+  // entered, so it counts as one to create (and is refused below).
+  if (!isFile && length < FilePathLimit && SetCurrentDirectoryA(path)) return 1;
   // Up: cut the path at its backslashes, deepest first, until a folder can be entered or
   // the chain would reach into a drive root (the probe may enter the root). A loop, not a
   // recursion: a name of thousands of components costs no stack, and every byte is looked
@@ -116,7 +116,7 @@ int EnsureDirectories(char* path, EnsureMode mode) {
     if (!(p > 2 || (p >= 0 && probe))) break;
     path[p] = 0;
     end = p;
-    if (SetCurrentDirectoryA(path)) {
+    if (p < FilePathLimit && SetCurrentDirectoryA(path)) {
       found = 1;
       break;
     }
@@ -125,7 +125,21 @@ int EnsureDirectories(char* path, EnsureMode mode) {
   // created too when it could not be entered. A probe creates nothing, and a file path's
   // last component is the file.
   int result = 1;
-  for (;;) {
+  int creates = !probe && (end < folderEnd || (!found && end == folderEnd));
+  if (creates && folderEnd >= FolderPathLimit) {
+    // Windows refuses a folder with no room left for an 8.3 name behind it, and some
+    // versions cut an overlong name instead of refusing it: the deepest folder is the
+    // longest, so none of the chain is tried. Folders that exist are taken at any length.
+    ErrorBox(TEXT_NO_FOLDER);
+    state.aborted = 1;
+    result = 0;
+  } else if (isFile && length >= FilePathLimit) {
+    // Nor can the file be created: it fails quietly, like any file that cannot be, and
+    // before any of its folders exists.
+    state.aborted = 1;
+    result = 0;
+  }
+  while (result) {
     int top = end == length;
     if (!found && !probe && !(top && isFile)) {
       if (!CreateDirectoryA(path, nullptr)) {

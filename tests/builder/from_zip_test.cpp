@@ -91,6 +91,37 @@ TEST(FromZip, WrapsWhatInfoZipMakes) {
   EXPECT_EQ(clamped, 10u) << list.output;
 }
 
+// bsdtar's usual call names everything "./...": stored and extracted without the "./", and
+// the entry "./" itself (the destination) is not stored at all.
+TEST(FromZip, TarNamesLoseTheirDotFolder) {
+  scratch::Folder folder;
+  mksfxtest::MakeTree(folder / "src", {{"a.txt", scratch::Bytes("eins")}, {"sub/b.txt", scratch::Bytes("zwei")}});
+  ASSERT_EQ(foreign::Run("bsdtar -c --format zip -f " + Quote(folder / "in.zip") + " -C " + Quote(folder / "src") + " .").status, 0);
+  ASSERT_TRUE(Contains(foreign::PythonListing(folder / "in.zip").output, "./sub/b.txt"));
+  std::string out = folder / "paket.exe";
+  foreign::Result run = Wrap(folder, folder / "in.zip");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(foreign::Complaints(out), "");
+  foreign::Result list = Mksfx("--list " + Quote(out));
+  EXPECT_TRUE(Contains(list.output, "  sub/b.txt\n")) << list.output;
+  EXPECT_TRUE(Contains(list.output, "  sub/\n")) << list.output;
+  EXPECT_FALSE(Contains(list.output, "./")) << list.output;
+  EXPECT_EQ(Mksfx("--test " + Quote(out)).status, 0);
+
+  std::string sfxrun = mksfxtest::Sfxrun();
+  if (sfxrun.empty()) GTEST_SKIP() << "no native runner built; extraction not checked";
+  std::string root = folder / "root";
+  fs::create_directories(root + "/c/Temp");
+  scratch::WriteFile(folder / "scenario.txt", "dest set \"C:\\Ziel\"\ndest extract\n");
+  foreign::Result extract = foreign::Run(Quote(sfxrun) + " --scenario " + Quote(folder / "scenario.txt") + " --root " +
+                                         Quote(root) + " " + Quote(out));
+  ASSERT_EQ(extract.status, 0) << extract.output;
+  EXPECT_TRUE(Contains(extract.output, "exit 0")) << extract.output;
+  EXPECT_EQ(scratch::ReadFile(root + "/c/Ziel/a.txt"), scratch::Bytes("eins"));
+  EXPECT_EQ(scratch::ReadFile(root + "/c/Ziel/sub/b.txt"), scratch::Bytes("zwei"));
+  EXPECT_FALSE(fs::exists(root + "/c/Ziel/NONAME"));
+}
+
 TEST(FromZip, Utf8NamesBecomeCodePage850) {
   scratch::Folder folder;
   // zipfile flags every name that is not ASCII as UTF-8.

@@ -85,6 +85,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsNames,
                                          WindowsCase{"com0", false}, WindowsCase{"console", false},
                                          WindowsCase{"lpt", false}, WindowsCase{"", true}));
 
+// Read as the extractor reads them: a folder "." is where it stands.
+TEST(EntryNames, DotFoldersAreLeftOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"./a.txt", "a.txt"},   {"./sub/", "sub/"},     {"./sub/b.txt", "sub/b.txt"}, {"a/./b", "a/b"},
+      {"a/././b/", "a/b/"},   {"./", ""},             {"././", ""},                 {".", "."},
+      {"a/.", "a/."},         {"../a", "../a"},       {"./.hidden", ".hidden"},     {".//x", "/x"},
+      {"plain/name", "plain/name"}, {"/", "/"},       {"", ""},
+  };
+  for (const auto& [name, stored] : cases) EXPECT_EQ(entrynames::WithoutDotFolders(name), stored) << name;
+}
+
 TEST(EntryNames, WindowsFoldsCaseOfLettersWithAccents) {
   EXPECT_EQ(entrynames::SameOnWindows("readme.TXT"), entrynames::SameOnWindows("README.txt"));
   EXPECT_EQ(entrynames::SameOnWindows("\x84rger"), entrynames::SameOnWindows("\x8E" "RGER"));  // ärger, ÄRGER

@@ -62,6 +62,33 @@ TEST_F(Names, StayBelowTheDestination) {
   for (const Case& c : cases) EXPECT_EQ(Path(c.name), c.path) << "name: " << c.name;
 }
 
+// A folder "." is where it stands, as tar-made archives ("./a.txt") mean it; a file's own
+// name "." stays the NONAME it always was, and ".." is cleaned as ever.
+TEST_F(Names, DotFoldersAreLeftOut) {
+  const Case cases[] = {
+      {"./a.txt", "C:\\Ziel\\a.txt"},
+      {"./sub/b.txt", "C:\\Ziel\\sub\\b.txt"},
+      {"a/./b", "C:\\Ziel\\a\\b"},
+      {"a/././b", "C:\\Ziel\\a\\b"},
+      {"./sub/", "C:\\Ziel\\sub"},
+      {"a/./", "C:\\Ziel\\a"},
+      {"./", "C:\\Ziel"},
+      {"././", "C:\\Ziel"},
+      {".", "C:\\Ziel\\NONAME"},
+      {"a/.", "C:\\Ziel\\a\\NONAME"},
+      {".//x", "C:\\Ziel\\NONAME\\x"},
+      {"./../x", "C:\\Ziel\\NONAME\\x"},
+      {"./.hidden", "C:\\Ziel\\.hidden"},
+      {". /x", "C:\\Ziel\\NONAME\\x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Path(c.name), c.path) << "name: " << c.name;
+  // Below a drive root the destination itself keeps its backslash.
+  std::strcpy(state.destPath, "C:\\");
+  state.destPathLength = 3;
+  EXPECT_EQ(Path("./"), "C:\\");
+  EXPECT_EQ(Path("./a.txt"), "C:\\a.txt");
+}
+
 TEST_F(Names, DeviceNamesGetAPrefix) {
   const Case cases[] = {
       {"con", "C:\\Ziel\\_con"},
@@ -176,6 +203,40 @@ TEST_F(Directories, FolderPathsTooLongForWindowsAreRefusedBeforeAnything) {
   EXPECT_EQ(host::CallCount(host::Call::CreateDirectory), made);
   EXPECT_EQ(Boxes(), 3);
   EXPECT_FALSE(std::filesystem::exists(root / ("c/" + std::string(245, 'x'))));
+}
+
+// The limit is for folders to be made: one that exists is entered and used at any length,
+// and a file path is refused at 260 (quietly) only after its folders were found. A folder
+// too long to create is reported even for a file that could not have been created anyway.
+TEST_F(Directories, ExistingFoldersOfAnyLengthAreUsed) {
+  std::string existing = "C:\\" + std::string(247, 'e');  // 250
+  std::filesystem::create_directories(root / ("c/" + std::string(247, 'e')));
+  struct {
+    std::string path;
+    EnsureMode mode;
+    int result, boxes;
+  } cases[] = {
+      {existing, EnsureFolder, 1, 0},
+      {existing + "\\" + std::string(8, 'f'), EnsureFileFolders, 1, 0},     // 259
+      {existing + "\\" + std::string(9, 'f'), EnsureFileFolders, 0, 0},     // 260: quiet
+      {existing + "\\sub", EnsureFolder, 0, 1},                             // 254 to make
+      {existing + "\\sub\\f", EnsureFileFolders, 0, 1},
+      {existing + "\\" + std::string(9, 's') + "\\f", EnsureFileFolders, 0, 1},  // 262 in a 260 to make
+      {"C:\\Ziel\\" + std::string(252, 'f'), EnsureFileFolders, 0, 0},      // 260 below a short one
+  };
+  for (auto& c : cases) {
+    state.aborted = 0;
+    host::Reset();
+    host::MapDrive('C', (root / "c").string());
+    char buffer[300];
+    std::strcpy(buffer, c.path.c_str());
+    EXPECT_EQ(EnsureDirectories(buffer, c.mode), c.result) << c.path.size();
+    EXPECT_EQ(c.path, buffer);
+    EXPECT_EQ(state.aborted, 1 - c.result) << c.path.size();
+    EXPECT_EQ(Boxes(), c.boxes) << c.path.size();
+    EXPECT_EQ(host::CallCount(host::Call::CreateDirectory), 0) << c.path.size();
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "c/Ziel"));
 }
 
 TEST_F(Directories, ProbeEntersTheDeepestFolderAndCreatesNothing) {

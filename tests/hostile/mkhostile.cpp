@@ -31,6 +31,8 @@ std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
   f["names-dotdot"] = All({"../a.txt", "../../b.txt", "../../../../../../../../c.txt", "x/../d.txt",
                            "x/../../e.txt", "x/y/../../../f.txt", "..\\g.txt", "x\\..\\..\\h.txt",
                            "./i.txt", "x/./j.txt", "../", "x/../"});
+  // Names as bsdtar -C dir . writes them, "." folders inside names, and files named ".".
+  f["names-current"] = All({"./", "./a.txt", "./sub/", "./sub/b.txt", "sub/./c.txt", "./././d.txt", ".", "e/."});
   // Absolute, drive, UNC and device-namespace names, with either separator.
   f["names-absolute"] = All({"/abs.txt", "//server/share/unc.txt", "\\\\server\\share\\unc2.txt",
                              "C:/drive.txt", "c:rel.txt", "C:\\back.txt", "\\\\?\\C:\\long.txt",
@@ -59,6 +61,19 @@ std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
   f["names-length"] = All({folder + "/" + std::string(46, 'a') + ".txt", folder + "/" + std::string(48, 'c') + ".txt",
                            "danach.txt"});
   f["names-length260"] = All({folder + "/" + std::string(47, 'b') + ".txt", "danach.txt"});
+  // Below D:\Ziel\ (8 characters), where the scenario has made the folder V of 244, so
+  // D:\Ziel\V has 252: files of 259 and 260 in it, V itself as a folder entry, folders to
+  // create of 247 and 248 (empty and with a file of 259 or 250), a folder to create below V
+  // (254), a file of 266 below a folder to create of 253, a file of 260 below a short one.
+  std::string v(244, 'v');
+  f["names-deep"] = All({v + "/" + std::string(6, 'a'), v + "/" + std::string(7, 'b'), v + "/",
+                         std::string(239, 'c') + "/", std::string(240, 'd') + "/",
+                         std::string(239, 'e') + "/" + std::string(11, 'f'), std::string(240, 'g') + "/x",
+                         v + "/h/x", std::string(245, 'i') + "/" + std::string(12, 'j'),
+                         "k/" + std::string(250, 'l'), "danach.txt"});
+  // For a destination of 252 that exists: files of 256 and 260 in it, a folder to create
+  // in it (254) and a file in that folder.
+  f["names-deep-dest"] = All({"abc", "abcdefg", "x/", "y/z", "ok"});
   // The longest name a record holds, as one component: no file can have it.
   f["names-huge"] = All({std::string(65535, 'n'), "danach.txt"});
   // Full paths of 65,536 + L characters below D:\Ziel\ (8): a system that keeps only the

@@ -169,6 +169,26 @@ TEST_F(FileTest, PathsOfMaxPathOrMoreAreRefusedAndEndTheRun) {
   EXPECT_DEATH(ShellExecuteA(nullptr, "open", tooLong.c_str(), "", "D:\\", SW_SHOWNORMAL), "260 characters");
 }
 
+// As on Windows: a folder is made only with room for an 8.3 name behind it (247 characters,
+// not 248), while one that exists at that length holds files of up to 259 characters.
+TEST_F(FileTest, FoldersOf248AreNotMadeButExistingOnesHoldFilesTo259) {
+  std::string folder = "D:\\" + std::string(244, 'f');
+  ASSERT_EQ(folder.size(), 247u);
+  EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA((folder + "g").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  std::string existing = folder + "hhhhh";  // 252, made behind the program's back
+  ASSERT_TRUE(host::MakeFolders(existing));
+  EXPECT_TRUE(SetCurrentDirectoryA(existing.c_str()));
+  std::string file = existing + "\\" + std::string(6, 'x');
+  ASSERT_EQ(file.size(), 259u);
+  HANDLE out = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(out, INVALID_HANDLE_VALUE);
+  CloseHandle(out);
+  EXPECT_FALSE(CreateDirectoryA((existing + "\\x").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+}
+
 TEST_F(FileTest, FoldersNeedTheirParentAndMustBeNew) {
   EXPECT_TRUE(CreateDirectoryA("D:\\Ziel", nullptr));
   EXPECT_TRUE(CreateDirectoryA("D:\\Ziel\\docs\\", nullptr));
