@@ -236,7 +236,8 @@ void RefuseOtherNames(const std::string& zipPath, const std::string& written, ui
   }
   for (size_t i = 0; i < walk.entries.size(); i++) {
     const WalkedEntry& seen = walk.entries[i];
-    std::string name = archive.entries[i].Shown();
+    // "./" folders are left out of what is written, as the extractor leaves them out.
+    std::string name = entrynames::WithoutDotFolders(archive.entries[i].Shown());
     if (!seen.said.empty()) throw Failure(zipPath + ": " + name, "the extractor would not extract it: " + seen.said);
     if (seen.shown != name) {
       throw Failure(zipPath + ": " + name, "the extractor would write it as \"" + seen.shown +
@@ -266,6 +267,8 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
   zipreader::Archive archive = zipreader::Read(file);
   if (archive.zip64) throw Failure(zipPath, "a Zip64 archive, which the extractor does not read");
   if (archive.multiDisk) throw Failure(zipPath, "spans several disks");
+  // The extractor's reading is compared with the archive as it stands.
+  const zipreader::Archive asRead = archive;
   // A folder entry "./" is the destination itself: nothing to extract, so nothing to store.
   archive.entries.erase(std::remove_if(archive.entries.begin(), archive.entries.end(),
                                        [](const zipreader::Entry& in) {
@@ -290,7 +293,7 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
     throw Failure(zipPath, "the wrapped file would be " + std::to_string(total) +
                                " bytes, 2 GiB or more, which the extractor cannot reach");
   }
-  RefuseAnotherReading(zipPath, archive);
+  RefuseAnotherReading(zipPath, asRead);
   // The legacy methods decoded by the extractor's own code, as --test will do it.
   std::unique_ptr<ExtractorSession> session;
   for (size_t i = 0; i < plans.size(); i++) {
