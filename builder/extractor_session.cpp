@@ -212,7 +212,9 @@ ArchiveWalk ExtractorSession::WalkReadOnly(int64_t start) {
         int host = central.versionMadeBy >> 8;
         if (!state.aborted) {
           if (shownLength > 0 && shown[shownLength - 1] == '/') {
+            // As the walk does: a folder's local header must agree with its record too.
             entry.isFolder = true;
+            TakeLocalHeader(&central, name);
           } else if ((central.externalAttributes & AttributeVolumeLabel) && (host == HostMsDos || host == HostNtfs) &&
                      central.compressedSize == 0) {
             entry.isVolumeLabel = true;

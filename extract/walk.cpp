@@ -67,9 +67,13 @@ static int HandleEntry(CentralEntry* central) {
     // that failed.
     state.doneBytes += central->uncompressedSize;
   } else if (shownLength > 0 && shown[shownLength - 1] == '/') {
-    ShowEntryLabel(path);
-    // Whatever stands in the way of a folder that could not be made keeps its attributes.
-    if (EnsureDirectories(path, EnsureFolder)) SetFileAttributesA(path, central->externalAttributes & AttributesKept);
+    // A folder's local header must agree with its record too: a reader that streams the
+    // local headers would show what that one says.
+    if (TakeLocalHeader(central, name)) {
+      ShowEntryLabel(path);
+      // Whatever stands in the way of a folder that could not be made keeps its attributes.
+      if (EnsureDirectories(path, EnsureFolder)) SetFileAttributesA(path, central->externalAttributes & AttributesKept);
+    }
   } else if ((central->externalAttributes & AttributeVolumeLabel) && (host == HostMsDos || host == HostNtfs) &&
              central->compressedSize == 0) {
     // A volume label: nothing to create.
