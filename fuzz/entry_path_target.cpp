@@ -87,11 +87,18 @@ int FuzzEntryPath(const uint8_t* data, size_t size) {
   for (int i = 0; i <= kept; i++) {
     if (i == kept || name[i] == '/') {
       room += (uint64_t)(i - start > 6 ? i - start : 6) + 2;  // a device prefix, a separator
-      if (i < kept) components++;
+      // A "." folder is left out, as every unpacker leaves it out; a file's own name stays.
+      bool dot = i - start == 1 && name[start] == '.' && (i < kept || kept < length);
+      if (i < kept || dot) components += dot ? 0 : 1;
+      if (i == kept && dot) components--;
       start = i + 1;
     }
   }
   FUZZ_REQUIRE(path.size() + 1 <= room, "longer than its block: " + std::to_string(path.size()));
+  if (components == 0) {
+    FUZZ_REQUIRE(path + "\\" == destination, "only \".\" folders, but not the destination: " + path);
+    return 0;
+  }
   FUZZ_REQUIRE(path.compare(0, (size_t)state.destPathLength, destination) == 0, "outside " + path);
 
   std::vector<std::string> parts;
