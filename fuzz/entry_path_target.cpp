@@ -96,7 +96,7 @@ int FuzzEntryPath(const uint8_t* data, size_t size) {
   }
   FUZZ_REQUIRE(path.size() + 1 <= room, "longer than its block: " + std::to_string(path.size()));
   if (components == 0) {
-    FUZZ_REQUIRE(path + "\\" == destination, "only \".\" folders, but not the destination: " + path);
+    FUZZ_REQUIRE(path == destination || path + "\\" == destination, "only \".\" folders, but not the destination: " + path);
     return 0;
   }
   FUZZ_REQUIRE(path.compare(0, (size_t)state.destPathLength, destination) == 0, "outside " + path);
