@@ -188,7 +188,7 @@ ArchiveWalk ExtractorSession::WalkReadOnly(int64_t start) {
     uint32_t recordOffset = (uint32_t)found;
     if (SurveyPass(&signature, &recordOffset) && !state.aborted && DirectoryIsTheOneOthersSee()) {
       said = SaidSince(before, boxes.size());
-      // As HandleEntry takes the records, with a user who lets the walk go on after each
+      // As the walk takes the records (TakeEntry), with a user who lets it go on after each
       // refused entry.
       for (;;) {
         if (!SignatureIs(signature, SigCentralFlipped)) break;
@@ -209,19 +209,10 @@ ArchiveWalk ExtractorSession::WalkReadOnly(int64_t start) {
           // page lacks is not written as the name has it, shown here as '?'.
           entry.shown = cp1252::ToUtf8(isAnsi ? bytes : cp1252::FromUtf8(cp850::ToUtf8(bytes)));
         }
-        int host = central.versionMadeBy >> 8;
-        if (!state.aborted) {
-          if (shownLength > 0 && shown[shownLength - 1] == '/') {
-            // As the walk does: a folder's local header must agree with its record too.
-            entry.isFolder = true;
-            TakeLocalHeader(&central, name);
-          } else if ((central.externalAttributes & AttributeVolumeLabel) && (host == HostMsDos || host == HostNtfs) &&
-                     central.compressedSize == 0) {
-            entry.isVolumeLabel = true;
-          } else if (TakeLocalHeader(&central, name)) {
-            entry.dataOffset = programPosition;
-          }
-        }
+        int kind = TakeEntry(&central, name, shownLength);
+        entry.isFolder = kind == EntryFolder;
+        entry.isVolumeLabel = kind == EntryVolumeLabel;
+        if (kind == EntryFile) entry.dataOffset = programPosition;
         FreeBlock(name);
         // A name it refuses is shown as the other tools show it.
         if (shownLength < 0) entry.shown = entry.AsEntry().Shown();

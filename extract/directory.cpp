@@ -35,7 +35,7 @@ void EndDirectory() {
   surveyed = nullptr;
 }
 
-static int Damaged() {
+int Damaged() {
   ErrorBox(TEXT_ARCHIVE_DAMAGED);
   state.aborted = 1;
   return 0;
@@ -153,7 +153,8 @@ constexpr uint32_t NoSignature = 0xFFFFFFFFu;
 
 // Where the last end record signature between `from` and `limit` begins; NoSignature when
 // there is none or the reading failed (reported). Reads through the ring, which holds no
-// entry's history yet, and leaves it cleared as the first entry expects it.
+// entry's history yet; DirectoryIsTheOneOthersSee clears it after each use, since the first
+// entry takes it for zeros.
 static uint32_t LastEndSignature(uint32_t from, uint32_t limit) {
   uint32_t last = 0, found = NoSignature;
   if (!SeekArchive((int)from, SeekFromStart)) return found;
@@ -169,28 +170,27 @@ static uint32_t LastEndSignature(uint32_t from, uint32_t limit) {
   return found;
 }
 
-// Counts the central records from the survey's directory on up to `end`, which must be
-// where the last of them ends; -1 after a reported failure. Reads in ring-sized pieces: one
-// call for many records.
-static int CountCentralRecords(uint32_t end) {
-  uint32_t offset = centralStart, bufferStart = 0, buffered = 0;
-  int count = 0;
+// Whether the central records from the survey's directory on are `count` records that end
+// exactly at `end`; 0 after a reported failure. Reads in ring-sized pieces: one call for
+// many records.
+static int RecordsEndAt(uint32_t end, uint32_t count) {
+  uint32_t offset = centralStart, bufferStart = 0, buffered = 0, found = 0;
   while (offset != end) {
     if ((uint64_t)offset + CentralEntrySize > (uint64_t)bufferStart + buffered) {
       uint32_t n = end - offset < (uint32_t)WindowSize ? end - offset : (uint32_t)WindowSize;
-      if (n < (uint32_t)CentralEntrySize) return Damaged() - 1;
-      if (!ReadArchiveAt(offset, window.windowBytes, (int)n)) return -1;
+      if (n < (uint32_t)CentralEntrySize) return Damaged();
+      if (!ReadArchiveAt(offset, window.windowBytes, (int)n)) return 0;
       bufferStart = offset;
       buffered = n;
     }
     const CentralEntry* record = (const CentralEntry*)(window.windowBytes + (offset - bufferStart));
     uint64_t next = (uint64_t)offset + CentralEntrySize + record->nameLength + record->extraLength +
                     record->commentLength;
-    if (!SignatureIs(record->signature, SigCentralFlipped) || next > end) return Damaged() - 1;
+    if (!SignatureIs(record->signature, SigCentralFlipped) || next > end) return Damaged();
     offset = (uint32_t)next;
-    count++;
+    found++;
   }
-  return count;
+  return found == count ? 1 : Damaged();
 }
 
 int DirectoryIsTheOneOthersSee() {
@@ -224,11 +224,9 @@ int DirectoryIsTheOneOthersSee() {
     if (!ReadArchiveAt(end - 20, &locator, SignatureSize)) return 0;
     if (SignatureIs(locator, SigZip64LocatorFlipped)) return Damaged();
   }
-  int count = CountCentralRecords(end);
+  int ours = RecordsEndAt(end, record.entriesHere);
   __builtin_memset(window.windowBytes, 0, WindowSize);
-  if (count < 0) return 0;
-  if ((uint32_t)count != record.entriesHere) return Damaged();
-  return SeekArchive((int)(centralStart + SignatureSize), SeekFromStart);
+  return ours && SeekArchive((int)(centralStart + SignatureSize), SeekFromStart);
 }
 
 // The data of the extra field `tag` and its length, or null.
@@ -263,7 +261,9 @@ static int Utf8ToAnsi(const uint8_t* text, int length, char* out) {
     if (c >= 0x80) {
       if (c < 0xC2 || c >= 0xF0) return -1;
       int more = c >= 0xE0 ? 2 : 1;
-      uint32_t least = more == 2 ? 0x800 : 0x80;
+      // Below 0xA0 the code page has nothing beyond ASCII; a three-byte form below 0x800 is
+      // overlong.
+      uint32_t least = more == 2 ? 0x800 : 0xA0;
       c &= 0x1F >> (more - 1);
       if (length - i < more) return -1;
       for (; more > 0; more--) {
@@ -272,7 +272,6 @@ static int Utf8ToAnsi(const uint8_t* text, int length, char* out) {
         c = c << 6 | (b & 0x3F);
       }
       if (c < least) return -1;
-      if (c < 0xA0) return -1;
       if (c > 0xFF) {
         int k = 0;
         while (k < 32 && ansiHigh[k] != c) k++;
@@ -373,4 +372,19 @@ int TakeLocalHeader(const CentralEntry* central, const char* name) {
   if (dataStart + central->compressedSize > regionEnd) return Damaged();
   surveyed[index].offset |= UsedFlag;
   return 1;
+}
+
+int TakeEntry(const CentralEntry* central, const char* name, int shownLength) {
+  if (shownLength < 0) return EntryRefused;
+  const char* shown = ShownName((char*)name, central);
+  int isFolder = shownLength > 0 && shown[shownLength - 1] == '/';
+  int host = central->versionMadeBy >> 8;
+  if (!isFolder && (central->externalAttributes & AttributeVolumeLabel) && (host == HostMsDos || host == HostNtfs) &&
+      central->compressedSize == 0) {
+    return EntryVolumeLabel;
+  }
+  // A folder's local header must agree with its record too: a reader that streams the
+  // local headers would show what that one says.
+  if (!TakeLocalHeader(central, name)) return EntryRefused;
+  return isFolder ? EntryFolder : EntryFile;
 }

@@ -40,3 +40,15 @@ inline char* ShownName(char* block, const CentralEntry* central) {
 // declare no less than the record, and its data must end before the next header. Leaves the
 // file on the entry's data; returns 0 after a reported failure.
 int TakeLocalHeader(const CentralEntry* central, const char* name);
+// What a central record is to the walk, its name read by ReadEntryName.
+enum EntryKind {
+  EntryRefused = 0,  // its name or its local header refused (reported)
+  EntryFolder,
+  EntryVolumeLabel,  // a DOS volume label: nothing to create
+  EntryFile,
+};
+// Decides what the record is and, for a folder or a file, takes its local header, leaving
+// the file on a file's data.
+int TakeEntry(const CentralEntry* central, const char* name, int shownLength);
+// Reports the archive as damaged and sets aborted; returns 0.
+int Damaged();

@@ -12,7 +12,7 @@ int CleanAnsiName(char* name, int length);
 // One component of an entry name, from the OEM code page unless it is ANSI already. Inline:
 // the walk is its one caller in the stub, and the proposal takes the cleaning without the
 // conversion.
-inline int CleanComponent(const char* source, int length, char* target, int isAnsi = 0) {
+inline int CleanComponent(const char* source, int length, char* target, int isAnsi) {
   CopyBytes(target, source, length);
   if (!isAnsi) OemToCharBuffA(target, target, (DWORD)length);
   return CleanAnsiName(target, length);

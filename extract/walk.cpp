@@ -11,12 +11,6 @@
 #include "ui/progress.h"
 #include "ui/resource_ids.h"
 
-static int Damaged() {
-  ErrorBox(TEXT_ARCHIVE_DAMAGED);
-  state.aborted = 1;
-  return 0;
-}
-
 // Warns when the destination's drive has less free space than the survey found.
 static void CheckFreeSpace() {
   state.destPath[state.destPathLength - 1] = 0;
@@ -55,36 +49,24 @@ static int HandleEntry(CentralEntry* central) {
   int shownLength, isAnsi;
   char* name = ReadEntryName(central, &shownLength, &isAnsi);
   if (!name) return 0;
-  char* shown = ShownName(name, central);
-  char* path = state.aborted ? nullptr : BuildEntryPath(shown, shownLength, isAnsi);
-  if (!path && !state.aborted) {
-    FreeBlock(name);
-    return 0;
-  }
-  int host = central->versionMadeBy >> 8;
-  if (!path) {
-    // A name that cannot be written (reported): its bytes count as done, as for any entry
-    // that failed.
-    state.doneBytes += central->uncompressedSize;
-  } else if (shownLength > 0 && shown[shownLength - 1] == '/') {
-    // A folder's local header must agree with its record too: a reader that streams the
-    // local headers would show what that one says.
-    if (TakeLocalHeader(central, name)) {
-      ShowEntryLabel(path);
+  int kind = TakeEntry(central, name, shownLength);
+  char* path = nullptr;
+  if (kind == EntryFolder || kind == EntryFile) path = BuildEntryPath(ShownName(name, central), shownLength, isAnsi);
+  if (path) {
+    ShowEntryLabel(path);
+    if (kind == EntryFolder) {
       // Whatever stands in the way of a folder that could not be made keeps its attributes.
       if (EnsureDirectories(path, EnsureFolder)) SetFileAttributesA(path, central->externalAttributes & AttributesKept);
+    } else {
+      ExtractEntry(path, central);
+      if (!state.aborted && !state.setupPath && IsSetupPath(path)) {
+        state.setupPath = path;
+        path = nullptr;
+      }
     }
-  } else if ((central->externalAttributes & AttributeVolumeLabel) && (host == HostMsDos || host == HostNtfs) &&
-             central->compressedSize == 0) {
-    // A volume label: nothing to create.
-  } else if (TakeLocalHeader(central, name)) {
-    ShowEntryLabel(path);
-    ExtractEntry(path, central);
-    if (!state.aborted && !state.setupPath && IsSetupPath(path)) {
-      state.setupPath = path;
-      path = nullptr;
-    }
-  } else {
+  } else if (kind != EntryVolumeLabel) {
+    // Refused before it reached the entry writer (reported): its bytes count as done, as
+    // for any entry that failed.
     state.doneBytes += central->uncompressedSize;
   }
   // A failed entry may have deleted the SETUP.EXE found before (the same file once more);
