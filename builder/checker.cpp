@@ -41,8 +41,7 @@ uint32_t CheckFront(ExtractorSession& session, const ArchiveWalk& walk, const st
     return faults + 1;
   }
   if (archive) {
-    uint64_t start = archive->entries.empty() ? archive->endOffset : archive->firstLocal;
-    if ((uint64_t)scan.signatureOffset != start) {
+    if ((uint64_t)scan.signatureOffset != archive->Start()) {
       Line(out, "FAILED", "(layout)", "a ZIP signature at offset " + std::to_string(scan.signatureOffset) +
                                           ", in front of the archive: the extractor takes it for the archive's start");
       return faults + 1;

@@ -62,15 +62,14 @@ void List(const std::string& path, std::ostream& out) {
     toolsSay = failure.what();
   }
   out << "Archive: " << path << "\n";
-  uint64_t start = walk.start >= 0 ? (uint64_t)walk.start
-                                   : archive->entries.empty() ? archive->endOffset : archive->firstLocal;
+  uint64_t start = walk.start >= 0 ? (uint64_t)walk.start : archive->Start();
   if (start == 0) {
     out << "In front of the archive: nothing (a plain archive)\n";
   } else {
     out << "In front of the archive: " << start << " bytes\n";
     FrontScan scan = session.ScanFront();
     if (scan.signatureOffset < 0) out << "Self-check: fails, the extractor says " << scan.said << "\n";
-    else if (archive && (uint64_t)scan.signatureOffset != (archive->entries.empty() ? archive->endOffset : archive->firstLocal)) out << "Self-check: a ZIP signature at offset " << scan.signatureOffset << " comes first\n";
+    else if (archive && (uint64_t)scan.signatureOffset != archive->Start()) out << "Self-check: a ZIP signature at offset " << scan.signatureOffset << " comes first\n";
     else out << "Self-check: passes\n";
     out << "Signed: ";
     if (scan.isSigned) out << "yes, certificate table of " << scan.certificateSize << " bytes at offset " << scan.certificateOffset << "\n";

@@ -50,6 +50,9 @@ struct Archive {
   std::vector<uint8_t> comment;
   std::vector<Entry> entries;
   uint64_t firstLocal = 0;      // lowest local header offset: the size of what precedes the archive
+
+  // Where the archive begins: its first local header, or the end record of an empty one.
+  uint64_t Start() const { return entries.empty() ? endOffset : firstLocal; }
 };
 
 // Throws Failure naming the file when no end record or a damaged central directory is found.

@@ -328,25 +328,15 @@ void OneArchiveSeeds(const Bytes& image, const fs::path& out) {
   // for liesmich2.txt; its CRC matches, so the tools show SETUP.EXE), one whose CRC does not
   // match (ignored), and the UTF-8 flag with names code page 1252 has, lacks and can't read.
   {
-    auto unicodePath = [](const std::string& stored, const std::string& utf8, bool matching) {
-      Bytes field(9, 0);
-      field[0] = 0x75, field[1] = 0x70;
-      field[2] = (uint8_t)(5 + utf8.size());
-      field[4] = 1;
-      uint32_t crc = zipwriter::Crc32((const uint8_t*)stored.data(), stored.size()) ^ (matching ? 0 : 1);
-      for (int k = 0; k < 4; k++) field[5 + k] = (uint8_t)(crc >> (8 * k));
-      field.insert(field.end(), utf8.begin(), utf8.end());
-      return field;
-    };
     zipwriter::Entry setup = EntryOf("liesmich2.txt", good, Encode(good, 8));
-    setup.centralExtra = unicodePath("liesmich2.txt", "SETUP.EXE", true);
+    setup.centralExtra = kit::UnicodePathField("liesmich2.txt", "SETUP.EXE");
     zipwriter::Entry umlaut = zipwriter::Stored("gruesse.txt", good);
-    umlaut.centralExtra = unicodePath("gruesse.txt", "Gr\xC3\xBC\xC3\x9F" "e.txt", true);
+    umlaut.centralExtra = kit::UnicodePathField("gruesse.txt", "Gr\xC3\xBC\xC3\x9F" "e.txt");
     zipwriter::Entry wrong = zipwriter::Stored("falsch.txt", good);
-    wrong.centralExtra = unicodePath("anders.txt", "SETUP.EXE", false);
+    wrong.centralExtra = kit::UnicodePathField("anders.txt", "SETUP.EXE");
     put("unicode-path-names-another-name", behind(zipwriter::Write(image, {setup, umlaut, wrong})));
     zipwriter::Entry localOnly = zipwriter::Stored("liesmich2.txt", good);
-    localOnly.localExtra = unicodePath("liesmich2.txt", "SETUP.EXE", true);
+    localOnly.localExtra = kit::UnicodePathField("liesmich2.txt", "SETUP.EXE");
     put("unicode-path-in-the-local-header-only", behind(zipwriter::Write(image, {localOnly})));
 
     std::vector<zipwriter::Entry> utf8;

@@ -10,6 +10,7 @@
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
+#include "tests/support/fixture_kit.h"
 #include "tests/support/zip_layout.h"
 
 namespace {
@@ -36,15 +37,6 @@ void WriteZip(const std::string& path, const std::vector<zipwriter::Entry>& entr
 }
 
 zipwriter::Entry Inhalt(const std::string& name = "a.txt") { return zipwriter::Stored(name, scratch::Bytes("inhalt")); }
-
-// Info-ZIP's Unicode path field: version 1, the CRC-32 of the stored name, the UTF-8 name.
-std::vector<uint8_t> UnicodePath(const std::string& stored, const std::string& utf8) {
-  std::vector<uint8_t> field = {0x75, 0x70, (uint8_t)(5 + utf8.size()), 0, 1};
-  uint32_t crc = zipwriter::Crc32(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
-  for (int i = 0; i < 4; i++) field.push_back((uint8_t)(crc >> (8 * i)));
-  field.insert(field.end(), utf8.begin(), utf8.end());
-  return field;
-}
 
 void PythonZip(const std::string& path, const std::string& name) {
   std::string script = "import zipfile, sys\n"
@@ -133,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"unicode_path_field",
                  [](const std::string& path) {
                    zipwriter::Entry e = Inhalt("SETUP.EXE");
-                   e.centralExtra = UnicodePath("SETUP.EXE", "liesmich2.txt");
+                   e.centralExtra = kit::UnicodePathField("SETUP.EXE", "liesmich2.txt");
                    WriteZip(path, {e});
                  },
                  "OK      liesmich2.txt\n", "  liesmich2.txt\n", ""},

@@ -340,23 +340,6 @@ ZlibRun ZlibInflate(const Bytes& stream, const Bytes& dictionary, size_t limit) 
   return r;
 }
 
-// zlib's raw deflate of `data` with `dictionary` as the history before it: its matches
-// reach into the dictionary, before the stream's first byte.
-Bytes ZlibDeflate(const Bytes& data, const Bytes& dictionary) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  if (!dictionary.empty()) deflateSetDictionary(&z, dictionary.data(), (uInt)dictionary.size());
-  Bytes out(deflateBound(&z, (uLong)data.size()) + 16);
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = (uInt)data.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // A match may copy from the entry's own output only, never from before its first byte,
 // where the ring holds the previous entry's bytes: distance = bytes produced is the
 // farthest, one more is damage, in the fast loop (sizes up to 32,509, where its segment
@@ -401,7 +384,7 @@ TEST(InflateMatchReach, NoFurtherBackThanTheEntrysFirstByte) {
     if (refused) expected.erase(expected.begin());
     Bytes stream;
     if (c.zlibMade) {
-      stream = ZlibDeflate(expected, refused ? dictionary : Bytes{});
+      stream = decodetest::RawDeflate(expected, 9, 9, Z_DEFAULT_STRATEGY, refused ? dictionary : Bytes{});
     } else {
       DeflateBits o;
       FixedHeader(o, 1);

@@ -10,6 +10,16 @@
 #include "platform/host.h"
 #include "ui/destination.h"
 
+// The proposal for `program` started with `current` as the proposal's folder so far.
+std::string ProposalFor(const char* program, const char* current) {
+  host::Reset();
+  state = {};
+  host::SetModulePath(program);
+  std::strcpy(state.destPath, current);
+  DefaultFolderName();
+  return state.destPath;
+}
+
 TEST(Proposal, TheProgramsNameIsCleanedAndStaysBelowTheCurrentFolder) {
   struct {
     const char* program;
@@ -26,12 +36,7 @@ TEST(Proposal, TheProgramsNameIsCleanedAndStaysBelowTheCurrentFolder) {
       {"C:\\Temp\\ paket.exe", "C:\\Temp\\ paket"},  // a leading blank stays, as in entry names
   };
   for (auto& c : cases) {
-    host::Reset();
-    state = {};
-    host::SetModulePath(c.program);
-    std::strcpy(state.destPath, "C:\\Temp");
-    DefaultFolderName();
-    EXPECT_STREQ(state.destPath, c.proposal) << c.program;
+    EXPECT_EQ(ProposalFor(c.program, "C:\\Temp"), c.proposal) << c.program;
     // What Entpacken makes of the proposal is a folder below C:\Temp.
     char full[MAX_PATH];
     ASSERT_NE(GetFullPathNameA(state.destPath, MAX_PATH, full, nullptr), 0u) << c.program;
@@ -49,12 +54,5 @@ TEST(Proposal, AFolderAlreadyNamedAsTheCleanedNameIsKept) {
       {"C:\\Temp\\...exe", "C:\\Temp\\NONAME"},
       {"C:\\Temp\\...exe", "C:\\Temp\\NONAME\\"},  // the one trailing backslash stays too
   };
-  for (auto& c : cases) {
-    host::Reset();
-    state = {};
-    host::SetModulePath(c.program);
-    std::strcpy(state.destPath, c.current);
-    DefaultFolderName();
-    EXPECT_STREQ(state.destPath, c.current) << c.program;
-  }
+  for (auto& c : cases) EXPECT_EQ(ProposalFor(c.program, c.current), c.current) << c.program;
 }

@@ -14,12 +14,6 @@
 namespace hostile {
 namespace {
 
-std::string Line(const std::string& name, const std::vector<uint8_t>& content) {
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08x", (unsigned)crc32(0, content.data(), (uInt)content.size()));
-  return name + " " + std::to_string(content.size()) + " " + crc;
-}
-
 // An entry of 1 + 258 * matches zero bytes whose header holds that size modulo 2^32, and
 // the CRC of that many zeros: what the extractor would compare, were the stream no longer.
 zipwriter::Entry Bomb(uint64_t matches) {
@@ -72,7 +66,7 @@ TEST(Bomb, OutputStopsAtTheDeclaredSizeAndTheFileGoes) {
   ASSERT_LT(bomb.uncompressedSize, 2u << 20);
   Outcome out = RunProgram(Program({bomb, zipwriter::Stored("danach.txt", {'d'})}), {Ok(), No()}, true);
   EXPECT_EQ(Shown(out.transcript), (std::vector<std::string>{DamagedLine(), StopLine(), "exit 0"}));
-  EXPECT_EQ(out.tree, (std::vector<std::string>{Line("danach.txt", {'d'})}));
+  EXPECT_EQ(out.tree, (std::vector<std::string>{FileLine("danach.txt", {'d'})}));
   // The declared size in flushes of 32 KB, and a few reads of the 8 MB stream: the
   // extractor stopped at the declared size, not after 8 GiB.
   int writes, reads;
@@ -108,7 +102,7 @@ TEST(TinyEntries, AllSixtyFiveThousandFiveHundredThirtyFiveAreWritten) {
   for (int i : {0, 1, 32767, 65534}) {
     char name[16];
     std::snprintf(name, sizeof name, "%05d", i);
-    EXPECT_EQ(out.tree[i], Line(name, {(uint8_t)('a' + i % 26)}));
+    EXPECT_EQ(out.tree[i], FileLine(name, {(uint8_t)('a' + i % 26)}));
   }
 }
 

@@ -29,11 +29,6 @@ const Bytes text = Text("Ein Text, der sich gut packen laesst. Ein Text, der sic
 Entry Good() { return zipwriter::Stored("gut.txt", Text("gut")); }
 Entry After() { return zipwriter::Stored("danach.txt", Text("danach")); }
 
-std::string FileLine(const std::string& name, const Bytes& content) {
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08x", (unsigned)crc32(0, content.data(), (uInt)content.size()));
-  return name + " " + std::to_string(content.size()) + " " + crc;
-}
 const std::string good = FileLine("gut.txt", Text("gut"));
 const std::string after = FileLine("danach.txt", Text("danach"));
 

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,6 +126,12 @@ Outcome RunProgram(const Bytes& program, const std::vector<host::Action>& answer
 host::Action Ok() { return host::BoxAnswer(IDOK); }
 host::Action No() { return host::BoxAnswer(IDNO); }
 host::Action Yes() { return host::BoxAnswer(IDYES); }
+std::string FileLine(const std::string& name, const Bytes& content) {
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", (unsigned)crc32(0, content.data(), (uInt)content.size()));
+  return name + " " + std::to_string(content.size()) + " " + crc;
+}
+
 std::string DamagedLine() { return "box Fehler \"Das Archiv ist beschädigt.\" ok error -> ok"; }
 std::string StopLine() { return "box Warnung \"Soll das Entpacken ganz abgebrochen werden?\" yesno question -> no"; }
 

@@ -40,6 +40,8 @@ Outcome RunProgram(const Bytes& program, const std::vector<host::Action>& answer
 host::Action Ok();
 host::Action No();
 host::Action Yes();
+// The tree's line of a file: "name SIZE CRC", the CRC in eight hex digits.
+std::string FileLine(const std::string& name, const Bytes& content);
 std::string DamagedLine();
 std::string StopLine();
 

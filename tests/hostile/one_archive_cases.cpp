@@ -1,7 +1,5 @@
 // Rows of the hostile table where one file could be read as two archives: the stub must
 // write what unzip, zipfile, bsdtar and 7-Zip list, under the names they show, or nothing.
-#include <zlib.h>
-
 #include <cstdio>
 
 #include "extract/imagecheck.h"
@@ -17,12 +15,6 @@ using kit::Text;
 using zipwriter::Entry;
 using namespace ziplayout;
 
-std::string FileLine(const std::string& name, const Bytes& content) {
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08x", (unsigned)crc32(0, content.data(), (uInt)content.size()));
-  return name + " " + std::to_string(content.size()) + " " + crc;
-}
-
 std::string ErrorLine(const std::string& text) { return "box Fehler \"" + text + "\" ok error -> ok"; }
 
 void Put16(Bytes& b, size_t at, uint32_t v) {
@@ -31,15 +23,6 @@ void Put16(Bytes& b, size_t at, uint32_t v) {
 }
 void Append32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; i++) b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-// Info-ZIP's Unicode path field: version 1, the CRC of the name as stored, the UTF-8 name.
-Bytes UnicodePath(const std::string& stored, const std::string& utf8) {
-  Bytes field = {0x75, 0x70, 0, 0, 1};
-  Put16(field, 2, (uint32_t)(5 + utf8.size()));
-  Append32(field, (uint32_t)crc32(0, (const Bytes::value_type*)stored.data(), (uInt)stored.size()));
-  field.insert(field.end(), utf8.begin(), utf8.end());
-  return field;
 }
 
 Entry Utf8Named(const std::string& name, const Bytes& content) {
@@ -106,24 +89,22 @@ void AddOneArchiveCases(std::vector<Case>& c) {
   c.push_back({"an end record straddled by a second one", [] {
                  zipwriter::Options o;
                  o.archiveComment = Bytes(0x4B50, 0);
-                 Bytes program = Program({zipwriter::Stored("gut.txt", gut)}, o);
-                 size_t end = program.size() - o.archiveComment.size() - EndRecordSize;
-                 Bytes& p = program;
-                 p[end + EndRecordSize] = 5;
-                 p[end + EndRecordSize + 1] = 6;
+                 o.archiveComment[0] = 5, o.archiveComment[1] = 6;
+                 Bytes p = Program({zipwriter::Stored("gut.txt", gut)}, o);
+                 size_t end = p.size() - o.archiveComment.size() - EndRecordSize;
                  // The inner record's counts, size and offset lie in the comment.
-                 size_t inner = end + 20;
-                 Put16(p, inner + 8, 1);
-                 Put16(p, inner + 10, 1);
-                 kit::Add32(p, inner + 12, Get32(p, end + 12) + 40);
-                 kit::Add32(p, inner + 16, Get32(p, end + 16));
-                 return program;
+                 size_t inner = end + EndCommentLength;
+                 Put16(p, inner + EndEntriesHere, 1);
+                 Put16(p, inner + EndEntriesTotal, 1);
+                 kit::Add32(p, inner + EndDirectorySize, Get32(p, end + EndDirectorySize) + 40);
+                 kit::Add32(p, inner + EndDirectoryOffset, Get32(p, end + EndDirectoryOffset));
+                 return p;
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"an end record whose directory size is wrong", [] {
                  Bytes p = Program({zipwriter::Stored("gut.txt", gut), zipwriter::Stored("b.txt", boese)});
-                 kit::Add32(p, p.size() - EndRecordSize + 12, 10);
+                 kit::Add32(p, p.size() - EndRecordSize + EndDirectorySize, 10);
                  return p;
                },
                {Ok()}, {damaged, "exit 1"}, {}});
@@ -158,14 +139,14 @@ void AddOneArchiveCases(std::vector<Case>& c) {
   // name's; the UTF-8 flag; characters that code page 1252 lacks refuse the entry.
   c.push_back({"a Unicode path field that renames SETUP.EXE", [] {
                  Entry e = zipwriter::Stored("SETUP.EXE", harmlos);
-                 e.centralExtra = UnicodePath("SETUP.EXE", "liesmich2.txt");
+                 e.centralExtra = kit::UnicodePathField("SETUP.EXE", "liesmich2.txt");
                  return Program({e});
                },
                {}, {"exit 0"}, {FileLine("liesmich2.txt", harmlos)}});
 
   c.push_back({"a Unicode path field of another name", [] {
                  Entry e = zipwriter::Stored("gut.txt", gut);
-                 e.centralExtra = UnicodePath("anders.txt", "boese.txt");
+                 e.centralExtra = kit::UnicodePathField("anders.txt", "boese.txt");
                  return Program({e});
                },
                {}, {"exit 0"}, {good}});
@@ -181,7 +162,7 @@ void AddOneArchiveCases(std::vector<Case>& c) {
                 ErrorLine("Die Datei kann nicht geschrieben werden."), stop,
                 ErrorLine("Die Datei kann nicht geschrieben werden."), stop,
                 ErrorLine("Die Datei kann nicht geschrieben werden."), stop, "exit 0"},
-               {"Gr\xC3\xBC\xC3\x9F" "e.txt 3 b7f93c21", FileLine("danach.txt", harmlos), FileLine("\xE2\x82\xAC" "uro\\\xC5\x93.txt", boese)}});
+               {FileLine("Gr\xC3\xBC\xC3\x9F" "e.txt", gut), FileLine("danach.txt", harmlos), FileLine("\xE2\x82\xAC" "uro\\\xC5\x93.txt", boese)}});
 
   // A local header that names another file, with another method and flags, than its record:
   // readers that stream the local headers would show that one.

@@ -67,6 +67,14 @@ std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord) {
   return records;
 }
 
+Bytes UnicodePathField(const std::string& stored, const std::string& utf8) {
+  Bytes field = {0x75, 0x70, (uint8_t)(5 + utf8.size()), (uint8_t)((5 + utf8.size()) >> 8), 1};
+  uint32_t crc = zipwriter::Crc32(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
+  for (int i = 0; i < 4; i++) field.push_back((uint8_t)(crc >> (8 * i)));
+  field.insert(field.end(), utf8.begin(), utf8.end());
+  return field;
+}
+
 void Add32(Bytes& b, size_t at, uint32_t delta) {
   uint32_t v = ziplayout::Get32(b, at) + delta;
   for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));

@@ -50,6 +50,9 @@ zipwriter::Entry Compressed(const std::string& name, const Bytes& content, uint1
 // order, as far as they follow one another; the end record's offset in `endRecord`
 // (std::string::npos and no records when there is none).
 std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord);
+// Info-ZIP's Unicode path extra field: version 1, the CRC-32 of `stored` (the name as the
+// record holds it, which the field must match to count), then the name in UTF-8.
+Bytes UnicodePathField(const std::string& stored, const std::string& utf8);
 // Adds `delta` to the little-endian 32-bit field at `at`.
 void Add32(Bytes& b, size_t at, uint32_t delta);
 // Moves the local header offset of every central record (but the Zip64 sentinel) and the
