@@ -153,8 +153,10 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   bool recoded = e.name != in.name;
   // Stored as read: tar-made archives put "./" in front of every name.
   e.name = entrynames::WithoutDotFolders(e.name);
-  if (e.name != in.name) {
+  if (e.name != in.name || (in.flags & FlagUtf8)) {
     // The Unicode path field names the old bytes; with the name changed it has no use.
+    // Beside the UTF-8 flag no reader takes it, and the flag goes below: it must not come
+    // to life without it.
     e.localExtra = WithoutBlock(e.localExtra, zipreader::UnicodePathBlock);
     e.centralExtra = WithoutBlock(e.centralExtra, zipreader::UnicodePathBlock);
   }

@@ -293,23 +293,24 @@ char* ReadEntryName(const CentralEntry* central, int* shownLength, int* isAnsi) 
     return nullptr;
   }
   char* shown = ShownName(block, central);
-  // The name unzip and 7-Zip show: Info-ZIP's Unicode path field when it belongs to this
-  // name (version 1, the CRC of the name as stored), else the name itself as UTF-8 when
-  // the record says so, else the OEM name.
+  // The name unzip and 7-Zip show: the name itself as UTF-8 when the record says so, else
+  // Info-ZIP's Unicode path field when it belongs to this name (version 1, the CRC of the
+  // name as stored), else the OEM name.
   const uint8_t* utf8 = nullptr;
   int utf8Length = 0, size = 0;
-  const uint8_t* field = FindExtra((const uint8_t*)block + nameLength, extraLength, 0x7075, &size);
-  if (field && size >= 5 && field[0] == 1) {
-    CrcReset();
-    CrcFold((const uint8_t*)block, nameLength);
-    if (Get32(field + 1) == CrcResult()) {
-      utf8 = field + 5;
-      utf8Length = size - 5;
-    }
-  }
-  if (!utf8 && (central->flags & FlagUtf8)) {
+  if (central->flags & FlagUtf8) {
     utf8 = (const uint8_t*)block;
     utf8Length = nameLength;
+  } else {
+    const uint8_t* field = FindExtra((const uint8_t*)block + nameLength, extraLength, 0x7075, &size);
+    if (field && size >= 5 && field[0] == 1) {
+      CrcReset();
+      CrcFold((const uint8_t*)block, nameLength);
+      if (Get32(field + 1) == CrcResult()) {
+        utf8 = field + 5;
+        utf8Length = size - 5;
+      }
+    }
   }
   *isAnsi = utf8 != nullptr;
   int length = nameLength;

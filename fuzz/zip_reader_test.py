@@ -143,6 +143,11 @@ def made_archives():
                   (b'c.txt', good, 0, b'\x01\x00\x00\x00' + unicode_path(b'c.txt', 'Café.txt'.encode()), None)]),
          [(b'SETUP.EXE', 'unicode-path', 'agrees'), (b'b.txt', 'oem', 'agrees'),
           ('Café.txt'.encode(), 'unicode-path', 'agrees')]),
+        # With the UTF-8 flag, unzip, 7-Zip and bsdtar show the flagged name and leave a
+        # Unicode path field alone.
+        ('utf8-flag-and-unicode-path.zip',
+         archive([(b'a.txt', good, 0x800, unicode_path(b'a.txt', b'b.txt'), None)]),
+         [(b'a.txt', 'utf8-flag', 'agrees')]),
         ('local-names-evil.zip', archive([(b'good.txt', good, 0, b'', b'evil.exe')]),
          [(b'good.txt', 'oem', 'differs')]),
         # Comment length 0x4B50 and a comment starting 05 06: a second end signature that

@@ -129,6 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
                    WriteZip(path, {e});
                  },
                  "OK      liesmich2.txt\n", "  liesmich2.txt\n", ""},
+        // With the UTF-8 flag, unzip, 7-Zip and bsdtar show the flagged name and leave a
+        // Unicode path field alone; so does the extractor.
+        ViewCase{"utf8_flag_over_a_unicode_path_field",
+                 [](const std::string& path) {
+                   zipwriter::Entry e = Inhalt("a.txt");
+                   e.flags = FlagUtf8;
+                   e.centralExtra = kit::UnicodePathField("a.txt", "b.txt");
+                   WriteZip(path, {e});
+                 },
+                 "OK      a.txt\n", "  a.txt\n", ""},
         ViewCase{"utf8_name", [](const std::string& path) { PythonZip(path, "Grüße.txt"); }, "OK      Grüße.txt\n",
                  "  Grüße.txt\n", ""},
         ViewCase{"utf8_name_without_ansi_form", [](const std::string& path) { PythonZip(path, "Pfeil→.txt"); },

@@ -151,6 +151,14 @@ void AddOneArchiveCases(std::vector<Case>& c) {
                },
                {}, {"exit 0"}, {good}});
 
+  // With the UTF-8 flag the tools show the flagged name and leave the field alone.
+  c.push_back({"a Unicode path field beside the UTF-8 flag", [] {
+                 Entry e = Utf8Named("gut.txt", gut);
+                 e.centralExtra = kit::UnicodePathField("gut.txt", "boese.txt");
+                 return Program({e});
+               },
+               {}, {"exit 0"}, {good}});
+
   c.push_back({"UTF-8 names", [] {
                  return Program({Utf8Named("Gr\xC3\xBC\xC3\x9F" "e.txt", gut), Utf8Named("\xE2\x82\xAC" "uro/\xC5\x93.txt", boese),
                                  Utf8Named("pfeil\xE2\x86\x92.txt", gut), Utf8Named("\xC0\xAF" "boese.txt", boese),
