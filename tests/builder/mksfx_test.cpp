@@ -16,8 +16,7 @@
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
-#include "tests/inflate/deflate_bits.h"
-#include "tests/support/raw_deflate.h"
+#include "tests/support/fixture_kit.h"
 #include "tests/support/zip_layout.h"
 
 namespace {
@@ -320,29 +319,11 @@ TEST(Mksfx, TestNamesTheDamagedEntryAndFails) {
   EXPECT_TRUE(Contains(test.output, "1 fault in ")) << test.output;
 }
 
-// b.txt's one match (length 3, distance 3) reaches before its first byte, into what a.txt
-// left in the decoders' ring; its CRC is that of the "AAA" such a copy would give, so only
-// the distance gives it away.
+// b.txt's one match reaches before its first byte into what a.txt left in the decoders'
+// ring; its CRC is that of the copy, so only the distance gives it away.
 TEST(Mksfx, TestFailsAMatchThatReachesIntoThePreviousEntry) {
   scratch::Folder folder;
-  std::vector<uint8_t> as(32768, 'A');
-  zipwriter::Entry a;
-  a.name = "a.txt";
-  a.method = 8;
-  a.crc = zipwriter::Crc32(as.data(), as.size());
-  a.uncompressedSize = (uint32_t)as.size();
-  a.data = decodetest::RawDeflate(as);
-  DeflateBits o;
-  FixedHeader(o, 1);
-  FixedMatch(o, 3, 3);
-  FixedSymbol(o, 256);
-  zipwriter::Entry b;
-  b.name = "b.txt";
-  b.method = 8;
-  b.crc = zipwriter::Crc32(as.data(), 3);
-  b.uncompressedSize = 3;
-  b.data = o.Bytes();
-  scratch::WriteFile(folder / "p.zip", zipwriter::Write({}, {a, b}));
+  scratch::WriteFile(folder / "p.zip", zipwriter::Write({}, kit::MatchIntoThePreviousEntry()));
   foreign::Result test = Mksfx("--test " + Quote(folder / "p.zip"));
   EXPECT_EQ(test.status, 1);
   EXPECT_TRUE(Contains(test.output, "OK      a.txt\n")) << test.output;

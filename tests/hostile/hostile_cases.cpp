@@ -11,7 +11,6 @@
 
 #include "builder/encoders.h"
 #include "tests/hostile/deflate_streams.h"
-#include "tests/inflate/deflate_bits.h"
 #include "tests/support/fixture_kit.h"
 #include "tests/support/raw_deflate.h"
 #include "tests/support/zip_layout.h"
@@ -290,21 +289,8 @@ std::vector<Case> Cases() {
                  {}, {"exit 0"}, {FileLine("leer.txt", text)}});
   }
 
-  // b.txt's one match (length 3, distance 3: 03 22 00) reaches before its first byte, into
-  // what a.txt left in the ring, and its CRC is that of the "AAA" such a copy would give.
-  c.push_back({"a match that reaches back into the previous entry", [] {
-                 DeflateBits o;
-                 FixedHeader(o, 1);
-                 FixedMatch(o, 3, 3);
-                 FixedSymbol(o, 256);
-                 Entry e;
-                 e.name = "b.txt";
-                 e.method = 8;
-                 e.crc = zipwriter::Crc32((const uint8_t*)"AAA", 3);
-                 e.uncompressedSize = 3;
-                 e.data = o.Bytes();
-                 return Program({Deflated("a.txt", Bytes(32768, 'A')), e});
-               },
+  c.push_back({"a match that reaches back into the previous entry",
+               [] { return Program(kit::MatchIntoThePreviousEntry()); },
                {Ok(), No()}, {damaged, stop, "exit 0"}, {FileLine("a.txt", Bytes(32768, 'A'))}});
 
   // A local compressed size that wraps the survey's record offset 16 bytes into the

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "builder/encoders.h"
+#include "tests/inflate/deflate_bits.h"
 #include "tests/support/raw_deflate.h"
 #include "tests/support/zip_layout.h"
 
@@ -65,6 +66,20 @@ std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord) {
     records.push_back(p);
   }
   return records;
+}
+
+std::vector<zipwriter::Entry> MatchIntoThePreviousEntry() {
+  DeflateBits o;
+  FixedHeader(o, 1);
+  FixedMatch(o, 3, 3);
+  FixedSymbol(o, 256);
+  zipwriter::Entry b;
+  b.name = "b.txt";
+  b.method = 8;
+  b.crc = zipwriter::Crc32(reinterpret_cast<const uint8_t*>("AAA"), 3);
+  b.uncompressedSize = 3;
+  b.data = o.Bytes();
+  return {Compressed("a.txt", Bytes(32768, 'A'), 8), b};
 }
 
 Bytes UnicodePathField(const std::string& stored, const std::string& utf8) {
