@@ -95,6 +95,38 @@ static int FindSurveyed(uint32_t offset) {
   return low < surveyedCount && (surveyed[low].offset & ~UsedFlag) == offset ? low : -1;
 }
 
+// The data of the extra field `tag` and its length, or null.
+static const uint8_t* FindExtra(const uint8_t* extra, int length, int tag, int* size) {
+  while (length >= 4) {
+    int fieldSize = Get16(extra + 2);
+    if (fieldSize > length - 4) return nullptr;
+    if (Get16(extra) == tag) {
+      *size = fieldSize;
+      return extra + 4;
+    }
+    extra += 4 + fieldSize;
+    length -= 4 + fieldSize;
+  }
+  return nullptr;
+}
+
+// Zip64's markers in place of a local header's sizes: the sizes are those of its Zip64
+// field, as other tools read them (the central record must then give the same, see
+// SizesAgree). Read through the ring, which holds no entry's history yet; the survey seeks
+// to the data's end from the start of the file afterwards.
+static int TakeZip64Sizes(LocalHeader* local, int skip) {
+  if (skip > WindowSize) return Damaged();
+  if (!ReadArchive(window.windowBytes, skip)) return 0;
+  int size = 0;
+  const uint8_t* field = FindExtra(window.windowBytes + local->nameLength, local->extraLength, 1, &size);
+  if (!field || size < 16 || (Get32(field + 4) | Get32(field + 12))) {
+    return Damaged();
+  }
+  local->uncompressedSize = Get32(field);
+  local->compressedSize = Get32(field + 8);
+  return 1;
+}
+
 int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
   LocalHeader local;
   for (;;) {
@@ -104,6 +136,9 @@ int SurveyPass(uint32_t* signature, uint32_t* recordOffset) {
       local.signature = *signature;
       if (!ReadArchive((char*)&local + SignatureSize, LocalHeaderRest)) return 0;
       uint32_t skip = (uint32_t)local.nameLength + local.extraLength;
+      if (!(local.flags & FlagDescriptor) && local.compressedSize == 0xFFFFFFFFu && !TakeZip64Sizes(&local, (int)skip)) {
+        return 0;
+      }
       // With bit 3 the data's length is found by the search below, so a writer that also
       // put the sizes into the local header must not move the record offset twice.
       uint64_t data = (local.flags & FlagDescriptor) ? 0 : local.compressedSize;
@@ -186,7 +221,12 @@ static int RecordsEndAt(uint32_t end, uint32_t count) {
     const CentralEntry* record = (const CentralEntry*)(window.windowBytes + (offset - bufferStart));
     uint64_t next = (uint64_t)offset + CentralEntrySize + record->nameLength + record->extraLength +
                     record->commentLength;
-    if (!SignatureIs(record->signature, SigCentralFlipped) || next > end) return Damaged();
+    // Zip64's markers in a record send other tools to its Zip64 field, which the stub does
+    // not read.
+    if (!SignatureIs(record->signature, SigCentralFlipped) || next > end ||
+        (record->compressedSize & record->uncompressedSize) == 0xFFFFFFFFu) {
+      return Damaged();
+    }
     offset = (uint32_t)next;
     found++;
   }
@@ -227,21 +267,6 @@ int DirectoryIsTheOneOthersSee() {
   int ours = RecordsEndAt(end, record.entriesHere);
   __builtin_memset(window.windowBytes, 0, WindowSize);
   return ours && SeekArchive((int)(centralStart + SignatureSize), SeekFromStart);
-}
-
-// The data of the extra field `tag` and its length, or null.
-static const uint8_t* FindExtra(const uint8_t* extra, int length, int tag, int* size) {
-  while (length >= 4) {
-    int fieldSize = Get16(extra + 2);
-    if (fieldSize > length - 4) return nullptr;
-    if (Get16(extra) == tag) {
-      *size = fieldSize;
-      return extra + 4;
-    }
-    extra += 4 + fieldSize;
-    length -= 4 + fieldSize;
-  }
-  return nullptr;
 }
 
 // Code page 1252's characters at 0x80 to 0x9F, which Unicode has elsewhere; 0 where the

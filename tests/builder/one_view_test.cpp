@@ -145,6 +145,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "FAILED  Pfeil→.txt: the extractor says \"Die Datei kann nicht geschrieben werden.\"",
                  "Pfeil→.txt (refused: the extractor says \"Die Datei kann nicht geschrieben werden.\")",
                  "the name holds \"→\""},
+        // Python's zipfile with force_zip64: Zip64's markers and field in the local header,
+        // plain sizes in the central record, which unzip and 7-Zip read.
+        ViewCase{"zip64_markers_in_the_local_header",
+                 [](const std::string& path) {
+                   std::string script = "import zipfile, sys\n"
+                                        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                        "    with z.open('a.txt', 'w', force_zip64=True) as f: f.write(b'inhalt')\n";
+                   ASSERT_EQ(foreign::Run("python3 -c " + Quote(script) + " " + Quote(path)).status, 0);
+                 },
+                 "OK      a.txt\n", "  a.txt\n", ""},
         // Info-ZIP's zip writing to a pipe: a Zip64 data descriptor behind the data.
         ViewCase{"zip64_descriptor",
                  [](const std::string& path) {

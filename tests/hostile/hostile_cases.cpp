@@ -31,6 +31,12 @@ Entry After() { return zipwriter::Stored("danach.txt", Text("danach")); }
 const std::string good = FileLine("gut.txt", Text("gut"));
 const std::string after = FileLine("danach.txt", Text("danach"));
 
+Bytes Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; i++) all += text;
+  return Text(all);
+}
+
 // Zip64's extended sizes: tag 1, the uncompressed and compressed size in 8 bytes each.
 Bytes Zip64Extra(uint64_t uncompressed, uint64_t compressed) {
   Bytes extra = {1, 0, 16, 0};
@@ -119,6 +125,59 @@ std::vector<Case> Cases() {
                  return Program({e, After()});
                },
                {Ok()}, {damaged, "exit 1"}, {}});
+
+  // Zip64's markers in a local header alone, the real sizes in its Zip64 field and in the
+  // central record, as unzip and 7-Zip read it: every entry is written.
+  c.push_back({"zip64 markers in a local header", [] {
+                 Entry e = zipwriter::Stored("gross.bin", Text("0123456789"));
+                 e.localCompressedOverride = e.localUncompressedOverride = 0xFFFFFFFF;
+                 e.localExtra = Zip64Extra(10, 10);
+                 return Program({Good(), e, After()});
+               },
+               {}, {"exit 0"}, {after, FileLine("gross.bin", Text("0123456789")), good}});
+
+  // The same written by Python's zipfile (force_zip64): markers and the Zip64 field in every
+  // local header, plain central records.
+  c.push_back({"zip64 markers from Python's zipfile", [] {
+                 return Behind(kit::ReadFile(KORVALIN_HOSTILE_DATA "/python-force-zip64.zip"));
+               },
+               {}, {"exit 0"},
+               {FileLine("a.txt", Repeated("a.txt", 500)), FileLine("c.bin", Repeated("c.bin", 500)),
+                FileLine("sub\\b.txt", Repeated("sub/b.txt", 500))}});
+
+  // The markers without a Zip64 field to give the sizes, or with one that gives others.
+  c.push_back({"zip64 markers in a local header without the field", [] {
+                 Entry e = zipwriter::Stored("gross.bin", Text("0123456789"));
+                 e.localCompressedOverride = e.localUncompressedOverride = 0xFFFFFFFF;
+                 return Program({e, After()});
+               },
+               {Ok()}, {damaged, "exit 1"}, {}});
+  c.push_back({"zip64 markers in a local header whose field disagrees", [] {
+                 Entry e = zipwriter::Stored("gross.bin", Text("0123456789"));
+                 e.localCompressedOverride = e.localUncompressedOverride = 0xFFFFFFFF;
+                 e.localExtra = Zip64Extra(10, 9);
+                 return Program({e, After()});
+               },
+               {Ok(), No()}, {damaged, stop, "exit 0"}, {after}});
+
+  // Info-ZIP's zip writing to a pipe: the descriptor in Zip64 form (24 bytes), markers in the
+  // local header and a Zip64 field of zeros. No 32-bit reading finds its sizes.
+  c.push_back({"zip64 data descriptor", [] {
+                 Entry e = zipwriter::Stored("pipe.txt", Text("hello"));
+                 e.flags |= FlagDescriptor;
+                 e.localCompressedOverride = e.localUncompressedOverride = 0xFFFFFFFF;
+                 e.localExtra = Zip64Extra(0, 0);
+                 Bytes descriptor = {0x50, 0x4B, 0x07, 0x08};
+                 for (int i = 0; i < 4; i++) descriptor.push_back((uint8_t)(e.crc >> (8 * i)));
+                 for (int twice = 0; twice < 2; twice++) {
+                   descriptor.push_back(5);
+                   descriptor.insert(descriptor.end(), 7, 0);
+                 }
+                 e.data.insert(e.data.end(), descriptor.begin(), descriptor.end());
+                 e.centralCompressedOverride = 5;
+                 return Program({e, After()});
+               },
+               {Ok()}, {"box Fehler \"Data-Descriptor nicht gefunden.\" ok error -> ok", "exit 1"}, {}});
 
   // Go's Zip64 archive: sizes 0xFFFFFFFF with the real ones in the extra field, and the
   // Zip64 end records before the end record.
