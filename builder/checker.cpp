@@ -7,6 +7,7 @@
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/input_file.h"
+#include "builder/entry_names.h"
 #include "builder/zip_reader.h"
 
 namespace checker {
@@ -14,7 +15,7 @@ namespace checker {
 namespace {
 
 void Line(std::ostream& out, const char* verdict, const std::string& name, const std::string& why = "") {
-  out << verdict << "  " << name << (why.empty() ? "" : ": " + why) << "\n";
+  out << verdict << "  " << entrynames::Printable(name) << (why.empty() ? "" : ": " + why) << "\n";
 }
 
 // The program in front of the archive: its self-check, its signature, and whether the walk

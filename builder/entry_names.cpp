@@ -117,4 +117,17 @@ std::string SameOnWindows(const std::string& oemName) {
   return folded;
 }
 
+std::string Printable(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      out += '^';
+      out += (char)(c ^ 0x40);
+    } else {
+      out += (char)c;
+    }
+  }
+  return out;
+}
+
 }  // namespace entrynames

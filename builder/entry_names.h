@@ -29,4 +29,9 @@ std::string WithoutDotFolders(const std::string& name);
 // A key equal for two stored names that Windows takes for the same path (case folded).
 std::string SameOnWindows(const std::string& oemName);
 
+// The name as a terminal line may carry it: control characters in caret notation ("^J" for
+// a line feed, "^?" for DEL), as unzip prints them, so that a name cannot end a line or
+// steer the terminal.
+std::string Printable(const std::string& name);
+
 }  // namespace entrynames

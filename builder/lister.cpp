@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "builder/dos_time.h"
+#include "builder/entry_names.h"
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/input_file.h"
@@ -113,7 +114,7 @@ void List(const std::string& path, std::ostream& out) {
     std::snprintf(line, sizeof line, "%*u  %-8s  %*u  %s  %s  %08x  %s  ", width, e.uncompressedSize,
                   MethodLabel(e).c_str(), width, e.compressedSize, Ratio(e.compressedSize, e.uncompressedSize).c_str(),
                   dostime::Format({e.date, e.time}).c_str(), e.crc, AttributeLabel(e.externalAttributes).c_str());
-    out << line << row.shown << ((e.flags & 1) ? " (encrypted)" : "") << (row.said.empty() ? "" : " (refused: " + row.said + ")")
+    out << line << entrynames::Printable(row.shown) << ((e.flags & 1) ? " (encrypted)" : "") << (row.said.empty() ? "" : " (refused: " + row.said + ")")
         << "\n";
   }
   out << rule << "            " << rule << "  ----                                          ----\n";

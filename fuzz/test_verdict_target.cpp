@@ -98,6 +98,16 @@ class Server {
   FILE* from_ = nullptr;
 };
 
+// A name as mksfx prints it on one line: control characters in caret notation, as unzip does.
+std::string OnOneLine(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) out += '^';
+    out += (char)(c < 0x20 || c == 0x7F ? c ^ 0x40 : c);
+  }
+  return out;
+}
+
 std::string Quoted(const std::string& path) { return path == NoPath ? "(no path)" : path; }
 
 }  // namespace
@@ -133,8 +143,8 @@ int FuzzTestVerdict(const uint8_t* data, size_t size) {
     if (paired) {
       const ListedEntry& entry = listing.entries[i];
       // A failed entry's line carries the reason behind its name; an OK line the name alone.
-      FUZZ_REQUIRE(!line.ok || line.name == entry.shownName,
-                   "mksfx --test shows \"" + line.name + "\" where the tools show \"" + entry.shownName + "\"");
+      FUZZ_REQUIRE(!line.ok || line.name == OnOneLine(entry.shownName),
+                   "mksfx --test shows \"" + line.name + "\" where the tools show \"" + OnOneLine(entry.shownName) + "\"");
       if (line.ok && entry.IsFile()) okPaths.insert(PathOf(entry));
     } else if (line.ok && !line.name.empty() && line.name.back() != '/') {
       std::string ansi;
