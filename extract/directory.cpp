@@ -224,7 +224,7 @@ static int RecordsEndAt(uint32_t end, uint32_t count) {
     // Zip64's markers in a record send other tools to its Zip64 field, which the stub does
     // not read.
     if (!SignatureIs(record->signature, SigCentralFlipped) || next > end ||
-        (record->compressedSize & record->uncompressedSize) == 0xFFFFFFFFu) {
+        record->compressedSize == 0xFFFFFFFFu || record->uncompressedSize == 0xFFFFFFFFu) {
       return Damaged();
     }
     offset = (uint32_t)next;

@@ -126,6 +126,15 @@ std::vector<Case> Cases() {
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
+  // One marker in a central record, behind a sound entry: refused before anything is written.
+  c.push_back({"a zip64 marker for one size in a central record", [] {
+                 Entry e = zipwriter::Stored("gross.bin", Text("0123456789"));
+                 e.centralUncompressedOverride = 0xFFFFFFFF;
+                 e.centralExtra = {1, 0, 8, 0, 10, 0, 0, 0, 0, 0, 0, 0};
+                 return Program({Good(), e, After()});
+               },
+               {Ok()}, {damaged, "exit 1"}, {}});
+
   // Zip64's markers in a local header alone, the real sizes in its Zip64 field and in the
   // central record, as unzip and 7-Zip read it: every entry is written.
   c.push_back({"zip64 markers in a local header", [] {
