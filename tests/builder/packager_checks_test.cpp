@@ -54,7 +54,9 @@ TEST_P(RefusedBeforePacking, SaysWhyAndChangesNothing) {
   EXPECT_TRUE(Contains(run.output, GetParam().words)) << run.output;
   ASSERT_EQ(Listing(f.path()), before);
   for (size_t i = 0; i < before.size(); i++) {
-    if (fs::is_regular_file(before[i])) EXPECT_TRUE(scratch::ReadFile(before[i]) == contents[i]) << before[i];
+    if (fs::is_regular_file(before[i])) {
+      EXPECT_TRUE(scratch::ReadFile(before[i]) == contents[i]) << before[i];
+    }
   }
 }
 
@@ -283,8 +285,8 @@ TEST(SmallTexts, TwoGigabytesNameTheLargestAndWhatToDo) {
     scratch::Folder f;
     fs::create_directory(f / "src");
     for (const auto& [name, size] : c.files) {
-      scratch::WriteFile(f / "src" / name, "");
-      fs::resize_file(f / "src" / name, size);
+      scratch::WriteFile(f / "src/" + name, "");
+      fs::resize_file(f / "src/" + name, size);
     }
     mksfxtest::FakeStub(f);
     foreign::Result run = foreign::Run("cd " + Quote(f.path()) + " && " + Quote(MKSFX_PATH) +
