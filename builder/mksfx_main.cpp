@@ -69,8 +69,8 @@ Options:
                           sfxstub.exe beside mksfx. It must pass its own self-check,
                           so it cannot be changed after its build
   -j, --jobs N            files compressed at once; default: the number of processors
-  -q, --quiet             no progress bar, no summary and no notes; errors are still shown;
-                          --test shows only the faults and its last line
+  -q, --quiet             no progress bar, no summary and no notes; errors are still
+                          shown, and --test shows only the faults and its last line
       --from-zip IN.zip   wrap an archive made by any ZIP tool instead of packing SOURCEs
       --list FILE         list the entries of FILE (a file made by mksfx, or any .zip)
       --test FILE         decode every entry of FILE with the extractor's own code,
@@ -444,10 +444,8 @@ int main(int argc, char** argv) {
       if (source.size() > 1 && source[0] == '@') {
         std::vector<int> lines;
         std::vector<std::string> listed = sourcetree::ReadList(source.substr(1), &lines);
-        for (size_t i = 0; i < listed.size(); i++) {
-          walk.origins.resize(expanded.size() + i);
-          walk.origins.push_back(source.substr(1) + ":" + std::to_string(lines[i]));
-        }
+        walk.origins.resize(expanded.size());
+        for (int line : lines) walk.origins.push_back(source.substr(1) + ":" + std::to_string(line));
         expanded.insert(expanded.end(), listed.begin(), listed.end());
         walk.statedOrder = true;
         readHere.push_back({source.substr(1), "the list " + source.substr(1)});
