@@ -3,6 +3,7 @@
 #include "builder/checker.h"
 
 #include <optional>
+#include <sstream>
 
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
@@ -57,7 +58,11 @@ uint32_t CheckFront(ExtractorSession& session, const ArchiveWalk& walk, const st
 
 }  // namespace
 
-Outcome Test(const std::string& path, std::ostream& out) {
+Outcome Test(const std::string& path, std::ostream& all, bool quiet) {
+  // Under quiet, what is sound goes nowhere: a stream without a buffer drops it.
+  std::ostream dropped(nullptr);
+  std::ostream& sound = quiet ? dropped : all;
+  std::ostream& out = all;
   ExtractorSession session(path);
   ArchiveWalk walk = session.WalkReadOnly();
   // The other tools' view, for what the extractor's verdict does not say: where they find
@@ -71,11 +76,14 @@ Outcome Test(const std::string& path, std::ostream& out) {
   }
   Outcome outcome;
   bool imageFailed = false;
-  outcome.bad += CheckFront(session, walk, archive, out, imageFailed);
+  std::ostringstream front;
+  uint32_t frontFaults = CheckFront(session, walk, archive, front, imageFailed);
+  outcome.bad += frontFaults;
+  (frontFaults ? out : sound) << front.str();
   for (const WalkedEntry& entry : walk.entries) {
     std::string why = entry.said;
     if (why.empty() && !entry.isFolder && !entry.isVolumeLabel) why = session.Decode(entry.AsEntry(), entry.dataOffset);
-    Line(out, why.empty() ? "OK    " : "FAILED", entry.shown, why);
+    Line(why.empty() ? sound : out, why.empty() ? "OK    " : "FAILED", entry.shown, why);
     (why.empty() ? outcome.good : outcome.bad)++;
   }
   // The extractor refuses the archive as a whole (the self-check's failure said so above).
@@ -85,7 +93,9 @@ Outcome Test(const std::string& path, std::ostream& out) {
   }
   size_t entries = walk.entries.size();
   if (outcome.bad == 0) {
-    out << "No errors: all " << entries << (entries == 1 ? " entry" : " entries") << " of " << path << " are sound.\n";
+    if (entries == 1) out << "No errors: the one entry of " << path << " is sound.\n";
+    else if (entries == 0) out << "No errors: " << path << " holds no entries.\n";
+    else out << "No errors: all " << entries << " entries of " << path << " are sound.\n";
   } else {
     out << outcome.bad << (outcome.bad == 1 ? " fault" : " faults") << " in " << path << " (" << entries
         << (entries == 1 ? " entry" : " entries") << ").\n";

@@ -12,7 +12,8 @@ struct Outcome {
   uint32_t bad = 0;        // entries that did not decode to their CRC, and layout faults
 };
 
-// Throws Failure when the file holds no readable archive at all.
-Outcome Test(const std::string& path, std::ostream& out);
+// Throws Failure when the file holds no readable archive at all. `quiet`: only the faults
+// and the last line, as `unzip -tq` has it.
+Outcome Test(const std::string& path, std::ostream& out, bool quiet = false);
 
 }  // namespace checker

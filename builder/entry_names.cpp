@@ -50,7 +50,7 @@ void RefuseNames(const std::vector<std::string>& problems, const std::string& re
 
 static char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 32) : c; }
 
-static bool IsDevice(const std::string& component) {
+bool IsDevice(const std::string& component) {
   // Windows opens a device for these, whatever the extension and trailing blanks.
   std::string stem = component.substr(0, component.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();

@@ -18,6 +18,9 @@ std::string OemProblem(const std::string& utf8Name);
 void RefuseNames(const std::vector<std::string>& problems, const std::string& renameOne,
                  const std::string& renameMany);
 
+// Whether Windows opens a device for this name (one path component: "CON", "nul.txt", "COM1").
+bool IsDevice(const std::string& component);
+
 // Why Windows cannot create a file or folder of this name (one path component), or "".
 std::string WindowsProblem(const std::string& component);
 

@@ -3,6 +3,7 @@
 #include "builder/extractor_session.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "builder/cp850.h"
 #include "builder/failure.h"
@@ -26,8 +27,10 @@ const InputFile* programFile = nullptr;
 uint64_t programPosition = 0;
 // Bytes at the file's start that the extractor does not see: its offset 0 lies here.
 uint64_t programBase = 0;
+// Without a file: the program file is these bytes (a stub with an empty archive behind it).
+std::vector<uint8_t> programBytes;
 
-uint64_t ProgramSize() { return programFile->Size() - programBase; }
+uint64_t ProgramSize() { return programFile ? programFile->Size() - programBase : programBytes.size(); }
 std::vector<std::string> boxes;  // code page 1252, as the extractor wrote them
 
 std::string Quoted(const std::string& cp1252Text) {
@@ -51,6 +54,11 @@ std::string SaidSince(size_t from, size_t to) {
 int ProgramFileRead(void* buffer, int count) {
   if (count < 0 || programPosition > ProgramSize() || (uint64_t)count > ProgramSize() - programPosition) {
     return 0;
+  }
+  if (!programFile) {
+    std::memcpy(buffer, programBytes.data() + programPosition, (size_t)count);
+    programPosition += (uint64_t)count;
+    return 1;
   }
   try {
     programFile->ReadAt(programBase + programPosition, buffer, (size_t)count);
@@ -97,7 +105,11 @@ ExtractorSession::ExtractorSession(const std::string& path, uint64_t skipped) : 
 
 ExtractorSession::~ExtractorSession() { programFile = nullptr; }
 
-FrontScan ExtractorSession::ScanFront() {
+namespace {
+
+// The scan from offset 0 that folds the image into the self-check, over the program file
+// as it is set up now.
+FrontScan Scan() {
   FrontScan scan;
   size_t before = boxes.size();
   state.aborted = 0;
@@ -111,6 +123,29 @@ FrontScan ExtractorSession::ScanFront() {
   scan.certificateSize = imageCheck.certificateSize;
   scan.isSigned = scan.certificateOffset != 0 || scan.certificateSize != 0;
   state.aborted = 0;
+  return scan;
+}
+
+}  // namespace
+
+FrontScan ExtractorSession::ScanFront() { return Scan(); }
+
+FrontScan ScanStub(const std::vector<uint8_t>& stub) {
+  // The stub as it will start the finished file: an empty archive's end record behind it is
+  // the first signature, where the self-check ends.
+  programBytes = stub;
+  uint32_t signature = StoredSignature(SigEndFlipped);
+  uint8_t end[EndRecordSize] = {};
+  for (int i = 0; i < 4; i++) end[i] = (uint8_t)(signature >> 8 * i);
+  programBytes.insert(programBytes.end(), end, end + EndRecordSize);
+  boxes.clear();
+  programFile = nullptr;
+  programPosition = 0;
+  programBase = 0;
+  state = ExtractorState{};
+  BuildCrcTable();
+  FrontScan scan = Scan();
+  programBytes.clear();
   return scan;
 }
 

@@ -41,6 +41,10 @@ struct ArchiveWalk {
   std::vector<WalkedEntry> entries;
 };
 
+// The self-check of a stub before anything is packed behind it: the scan over the stub
+// followed by an empty archive, as the finished file will start. Not while a session is open.
+FrontScan ScanStub(const std::vector<uint8_t>& stub);
+
 class ExtractorSession {
  public:
   // Opens the file as the stub opens its program file; throws Failure when it cannot. With

@@ -1,6 +1,7 @@
 // mksfx: builds Korvalin self-extracting files, lists and tests them.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <thread>
@@ -9,6 +10,8 @@
 #include "builder/compression.h"
 #include "builder/console.h"
 #include "builder/dos_time.h"
+#include "builder/entry_names.h"
+#include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/from_zip.h"
 #include "builder/host_files.h"
@@ -43,7 +46,8 @@ refused, unless --exclude leaves it out.
 
 Options:
   -o, --output OUT.exe    the self-extracting file to write; a name without an extension
-                          gets ".exe" appended (Windows starts it only as .exe)
+                          gets ".exe" appended (Windows starts it only as .exe). Not a
+                          folder, a device, the stub, a list or a file being packed
   -m, --method METHOD     compression of each file: deflate (the default), store, shrink,
                           reduce1, reduce2, reduce3, reduce4 or implode; a file that does
                           not get smaller is stored
@@ -55,14 +59,18 @@ Options:
                           against entry names; may be given several times. A PATTERN
                           without "/" matches the last part of a name at any depth ("*~",
                           "*.bak"), one with "/" the whole name ("docs/*.tmp"), and one
-                          ending in "/" folders only, with all they hold (".git/")
+                          ending in "/" folders only, with all they hold (".git/").
+                          On Windows, case is ignored and "\" is taken as "/". A
+                          pattern that leaves nothing out is named in a note
   -n, --dry-run           list the entries the SOURCEs would give, in the archive's order,
                           and write nothing
       --stub PATH         the extractor program to put in front; by default
                           ../win32/sfxstub.exe from mksfx's own folder, else
-                          sfxstub.exe beside mksfx
+                          sfxstub.exe beside mksfx. It must pass its own self-check,
+                          so it cannot be changed after its build
   -j, --jobs N            files compressed at once; default: the number of processors
-  -q, --quiet             no progress bar, no summary and no notes; errors are still shown
+  -q, --quiet             no progress bar, no summary and no notes; errors are still
+                          shown, and --test shows only the faults and its last line
       --from-zip IN.zip   wrap an archive made by any ZIP tool instead of packing SOURCEs
       --list FILE         list the entries of FILE (a file made by mksfx, or any .zip)
       --test FILE         decode every entry of FILE with the extractor's own code,
@@ -205,10 +213,125 @@ std::string ProgramName(const std::string& output, bool quiet) {
   return output;
 }
 
+// The options that take a value, and the flags, as the command line may name them.
+struct ValueOption {
+  const char* shortName;  // "" for none
+  const char* longName;
+  bool repeatable;
+};
+const ValueOption ValueOptions[] = {{"-o", "--output", false}, {"-m", "--method", false}, {"-l", "--level", false},
+                                    {"", "--stub", false},     {"-j", "--jobs", false},    {"", "--exclude", true},
+                                    {"", "--from-zip", false}, {"", "--list", false},      {"", "--test", false}};
+const char* const Flags[] = {"-q", "--quiet", "-n", "--dry-run", "--zopfli", "--keep-root", "-h", "--help", "--version"};
+
+bool IsFlag(const std::string& argument) {
+  for (const char* flag : Flags) {
+    if (argument == flag) return true;
+  }
+  return false;
+}
+
+// The option an argument gives, with `attached` telling that its value is part of it
+// ("--output=x.exe", "-ox.exe"); nullptr for none.
+const ValueOption* ValueOptionOf(const std::string& argument, bool& attached) {
+  for (const ValueOption& option : ValueOptions) {
+    std::string shortName = option.shortName, longName = option.longName;
+    attached = false;
+    if (argument == longName || (!shortName.empty() && argument == shortName)) return &option;
+    attached = true;
+    if (argument.rfind(longName + "=", 0) == 0) return &option;
+    if (!shortName.empty() && argument.size() > 2 && argument.rfind(shortName, 0) == 0) return &option;
+  }
+  return nullptr;
+}
+
+// Readies the command line for the parser, which takes whatever follows an option for its
+// value: a flag right behind an option that wants a value ("--list -q a.exe") is moved in
+// front of it, so that options may stand anywhere. Returns what is wrong with the line, or
+// "": an option given twice that takes one value, an option followed by another in place
+// of its value.
+std::string OrderArguments(std::vector<std::string>& arguments) {
+  std::vector<std::string> seen;  // long names of the options met so far
+  for (size_t i = 1; i < arguments.size(); i++) {
+    if (arguments[i] == "--") break;
+    bool attached = false;
+    const ValueOption* option = ValueOptionOf(arguments[i], attached);
+    if (!option) continue;
+    if (!option->repeatable && std::find(seen.begin(), seen.end(), option->longName) != seen.end()) {
+      std::string name = option->shortName[0] ? std::string(option->shortName) + "/" + option->longName : option->longName;
+      return name + " given twice: it takes one " + (std::string(option->longName) == "--output" ? "output file" : "value");
+    }
+    seen.push_back(option->longName);
+    if (attached) continue;
+    while (i + 1 < arguments.size() && IsFlag(arguments[i + 1])) {
+      std::rotate(arguments.begin() + (long)i, arguments.begin() + (long)i + 1, arguments.begin() + (long)i + 2);
+      i++;
+    }
+    bool unused;
+    if (i + 1 < arguments.size() && ValueOptionOf(arguments[i + 1], unused)) {
+      return arguments[i] + " needs a value, but " + arguments[i + 1] + " follows it";
+    }
+    i++;
+  }
+  return "";
+}
+
+// What is wrong with the output's name before anything else is looked at: a folder, a
+// device. `typed` is the name as given, `output` the file mksfx would write.
+std::string OutputProblem(const std::string& typed, const std::string& output) {
+  std::string base = typed.substr(hostfiles::LastSeparator(typed) == std::string::npos ? 0 : hostfiles::LastSeparator(typed) + 1);
+  hostfiles::Info info;
+  std::string unused;
+  bool folder = base.empty() || base == "." || base == ".." ||
+                (hostfiles::Stat(output, info, unused) && info.folder);
+  if (folder) {
+    return "names a folder; give the file to write, such as " + hostfiles::Join(typed, "paket.exe");
+  }
+  if (entrynames::IsDevice(base)) return "Windows reserves this name for a device; give another name, such as paket.exe";
+  if ((hostfiles::Stat(typed, info, unused) && !info.folder && !info.regular) ||
+      (hostfiles::Stat(output, info, unused) && !info.regular)) {
+    return "names a device, not a file; give the name of the file to write, such as paket.exe";
+  }
+  return "";
+}
+
+// The note for an --exclude pattern that left nothing out, with the likely slip: a folder
+// SOURCE's own name in front, which its entries lack without --keep-root ("dist/docs/").
+std::string UnmatchedNote(const std::string& pattern, const std::vector<std::string>& sources, bool keepRoot) {
+  std::string note = "--exclude '" + pattern + "' matched nothing";
+  std::string rest = pattern[0] == '/' ? pattern.substr(1) : pattern;
+  for (const std::string& source : sources) {
+    hostfiles::Info info;
+    std::string unused, base = source;
+    while (base.size() > 1 && hostfiles::IsSeparator(base.back())) base.pop_back();
+    size_t slash = hostfiles::LastSeparator(base);
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    if (keepRoot || base.empty() || rest.rfind(base + "/", 0) != 0 || rest.size() == base.size() + 1) continue;
+    if (!hostfiles::Stat(source, info, unused) || !info.folder) continue;
+    return note + "; entry names do not begin with the folder's own name \"" + base +
+           "\" (without --keep-root): you may mean --exclude '" + rest.substr(base.size() + 1) + "'";
+  }
+  return note;
+}
+
+// The output replaces the file at its name: never one that this run reads.
+void RefuseOverwriting(const std::string& output, const std::vector<std::pair<std::string, std::string>>& inputs) {
+  hostfiles::Info written, read;
+  std::string unused;
+  if (!hostfiles::Stat(output, written, unused)) return;
+  for (const auto& [path, what] : inputs) {
+    if (hostfiles::Stat(path, read, unused) && read.device == written.device && read.inode == written.inode) {
+      throw Failure(output, "is " + what + " itself, which the package would replace; give -o another name");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments = console::Start(argc, argv);
+  std::string misordered = OrderArguments(arguments);
+  if (!misordered.empty()) return UsageFail(misordered);
   std::vector<char*> argumentPointers;
   for (std::string& argument : arguments) argumentPointers.push_back(argument.data());
   CLI::App app{"", "mksfx"};
@@ -295,32 +418,66 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (testing) {
-      checker::Outcome outcome = checker::Test(testFile, std::cout);
+      checker::Outcome outcome = checker::Test(testFile, std::cout, quiet);
       return outcome.bad == 0 ? 0 : 1;
     }
     dostime::Clock clock = dostime::ClockFromEnvironment();
-    if (!output.empty()) output = ProgramName(output, quiet || dryRun);
+    if (!output.empty()) {
+      std::string typed = output;
+      output = ProgramName(output, quiet || dryRun);
+      std::string problem = OutputProblem(typed, output);
+      if (!problem.empty()) throw Failure(typed, problem);
+    }
+    // Windows ignores case in names, and its users write "\" between folders.
+    bool windowsNames = hostfiles::IsSeparator('\\');
     sourcetree::Options walk;
     walk.keepRoot = keepRoot;
     walk.exclude = output;
-    walk.excludePatterns = excludes;
+    walk.caseBlind = windowsNames;
+    for (std::string pattern : excludes) {
+      if (windowsNames) std::replace(pattern.begin(), pattern.end(), '\\', '/');
+      walk.excludePatterns.push_back(pattern);
+    }
     std::vector<std::string> expanded;
+    std::vector<std::pair<std::string, std::string>> readHere;  // files the output must not replace
     for (const std::string& source : sources) {
       if (source.size() > 1 && source[0] == '@') {
-        std::vector<std::string> listed = sourcetree::ReadList(source.substr(1));
+        std::vector<int> lines;
+        std::vector<std::string> listed = sourcetree::ReadList(source.substr(1), &lines);
+        walk.origins.resize(expanded.size());
+        for (int line : lines) walk.origins.push_back(source.substr(1) + ":" + std::to_string(line));
         expanded.insert(expanded.end(), listed.begin(), listed.end());
         walk.statedOrder = true;
+        readHere.push_back({source.substr(1), "the list " + source.substr(1)});
       } else {
         expanded.push_back(source);
       }
     }
+    std::vector<std::string> unmatched;
+    auto collect = [&] {
+      std::vector<sourcetree::Item> items = sourcetree::Collect(expanded, walk, &unmatched);
+      if (!quiet) {
+        for (const std::string& pattern : unmatched) std::cerr << "mksfx: note: " << UnmatchedNote(pattern, expanded, keepRoot) << "\n";
+      }
+      if (items.empty()) throw Failure(sources.size() == 1 ? sources[0] : "the sources", "nothing to pack: no files or folders");
+      return items;
+    };
     if (dryRun) {
-      std::vector<sourcetree::Item> items = sourcetree::Collect(expanded, walk);
+      std::vector<sourcetree::Item> items = collect();
       preview::Show(items, clock, std::cout);
       return 0;
     }
     if (stubPath.empty()) stubPath = stub::DefaultPath();
+    readHere.push_back({stubPath, "the stub " + stubPath});
+    RefuseOverwriting(output, readHere);
     std::vector<uint8_t> stubBytes = stub::Load(stubPath);
+    FrontScan scan = ScanStub(stubBytes);
+    if (scan.signatureOffset < 0) {
+      throw Failure(stubPath, "fails its own self-check (the extractor says " + scan.said +
+                                  "), so the package would not start. A stub cannot be changed after its build (no "
+                                  "resource editor, no patch): use it as the build made it, and sign the finished "
+                                  "file instead");
+    }
     if (wrapping) {
       fromzip::Summary summary = fromzip::Wrap(fromZip, stubBytes, output, clock);
       if (!quiet) {
@@ -337,8 +494,7 @@ int main(int argc, char** argv) {
     options.compression.zopfli = zopfli;
     options.jobs = jobs;
     options.progress = !quiet;
-    std::vector<sourcetree::Item> items = sourcetree::Collect(expanded, walk);
-    if (items.empty()) throw Failure(sources.size() == 1 ? sources[0] : "the sources", "nothing to pack: no files or folders");
+    std::vector<sourcetree::Item> items = collect();
     packer::Summary summary = packer::Pack(items, stubBytes, output, options, clock);
     if (!quiet) {
       std::cout << output << ": " << lister::Plural(summary.files, "file", "files") << ", "

@@ -152,6 +152,32 @@ class Workers {
   bool stopping_ = false;
 };
 
+// What to do when the archive would reach 2 GiB: the largest files by name, and whether
+// splitting helps at all (it does not when the largest alone is too large stored).
+std::string SizeAdvice(const std::vector<sourcetree::Item>& items, uint64_t stubSize, bool stored) {
+  std::vector<const sourcetree::Item*> largest;
+  for (const sourcetree::Item& item : items) {
+    if (!item.folder) largest.push_back(&item);
+  }
+  std::sort(largest.begin(), largest.end(), [](const sourcetree::Item* a, const sourcetree::Item* b) { return a->size > b->size; });
+  if (largest.size() > 3) largest.resize(3);
+  std::string names;
+  for (const sourcetree::Item* item : largest) {
+    names += (names.empty() ? "" : ", ") + item->shownPath + " (" + std::to_string(item->size) + " bytes)";
+  }
+  if (largest.empty()) return "";
+  const sourcetree::Item& first = *largest[0];
+  uint64_t alone = StoredSize({first}, stubSize);
+  if (alone > ArchiveFileLimit) {
+    return "; " + first.shownPath + " alone is " + std::to_string(first.size) + " bytes, too large for any archive" +
+           " of this extractor" + (stored ? " stored: pack it compressed (without --method store), or ship it"
+                                           : ": ship it") +
+           " beside the package";
+  }
+  return "; the largest files: " + names + ". Split them into several packages" +
+         (stored ? ", or pack them compressed (without --method store)" : "");
+}
+
 }  // namespace
 
 uint64_t StoredSize(const std::vector<sourcetree::Item>& items, uint64_t stubSize) {
@@ -174,8 +200,8 @@ Summary Pack(const std::vector<sourcetree::Item>& items, const std::vector<uint8
   uint64_t stored = StoredSize(items, stub.size());
   if (options.compression.method == compression::Method::Store && stored > ArchiveFileLimit) {
     throw Failure(outputPath, "stored, the files make " + std::to_string(stored) +
-                                  " bytes, 2 GiB or more, which the extractor cannot reach; pack fewer files into each "
-                                  "archive");
+                                  " bytes, 2 GiB or more, which the extractor cannot reach" +
+                                  SizeAdvice(items, stub.size(), true));
   }
   OutputFile out(outputPath);
   ArchiveStream archive(out, stub);
@@ -184,6 +210,11 @@ Summary Pack(const std::vector<sourcetree::Item>& items, const std::vector<uint8
     Workers workers(items, options, clock, progress);
     for (size_t i = 0; i < items.size(); i++) {
       zipwriter::Entry entry = workers.Take(i);
+      uint64_t end = out.Size() + LocalHeaderSize + entry.name.size() + entry.data.size() + CentralEntrySize + EndRecordSize;
+      if (end > ArchiveFileLimit) {
+        throw Failure(outputPath, "compressed, the archive reaches 2 GiB at " + items[i].shownPath +
+                                      ", which the extractor cannot reach" + SizeAdvice(items, stub.size(), false));
+      }
       archive.Begin(entry, (uint32_t)entry.data.size());
       archive.WriteData(entry.data.data(), entry.data.size());
       workers.Release(i);

@@ -11,6 +11,7 @@
 #include "builder/host_files.h"
 #include "builder/input_file.h"
 #include "builder/shell_pattern.h"
+#include "builder/zip_reader.h"
 #include "extract/records.h"
 
 namespace sourcetree {
@@ -34,9 +35,27 @@ struct Walk {
   std::vector<Item> items;
   std::vector<FileId> ancestors;  // folders on the current path, for link loops
   std::vector<std::string> badNames;  // "path: why" for every name the archive cannot carry
+  std::vector<bool> patternUsed;      // per --exclude pattern: it left something out
 };
 
+// Whether the walk leaves this name out, noting the pattern that did.
+bool Leaves(Walk& walk, const std::string& utf8Name, bool folder) {
+  int pattern = ExcludingPattern(walk.options->excludePatterns, utf8Name, folder, walk.options->caseBlind);
+  if (pattern < 0) return false;
+  walk.patternUsed[(size_t)pattern] = true;
+  return true;
+}
+
 using hostfiles::Join;
+
+bool HoldsArchive(const std::string& path) {
+  try {
+    zipreader::Read(InputFile(path));
+    return true;
+  } catch (const Failure&) {
+    return false;
+  }
+}
 
 // The stored name of one path component, checked for what Windows and the archive accept.
 // A name that fails is noted and the walk goes on, so that one message can list them all.
@@ -69,13 +88,16 @@ void AddFolderContents(Walk& walk, const std::string& hostPath, const std::strin
     std::string childHost = Join(hostPath, child), childShown = Join(shown, child), utf8Name = utf8Prefix + child;
     hostfiles::Info childInfo;
     if (!hostfiles::Stat(childHost, childInfo, why)) {
-      if (Excluded(walk.options->excludePatterns, utf8Name, false)) continue;
+      if (Leaves(walk, utf8Name, false)) continue;
       throw Failure(childShown, why);
     }
     if (walk.haveExcluded && childInfo.device == walk.excluded.device && childInfo.inode == walk.excluded.inode) {
-      continue;  // the archive being written never packs itself
+      // The archive being written never packs itself: an earlier one is left out, and any
+      // other file there would be lost to the package.
+      if (!HoldsArchive(childHost)) throw Failure(childShown, "is the output file, which the package would replace; give -o another name");
+      continue;
     }
-    if (Excluded(walk.options->excludePatterns, utf8Name, childInfo.folder)) continue;
+    if (Leaves(walk, utf8Name, childInfo.folder)) continue;
     Add(walk, childHost, childShown, prefix + Component(walk, child, childShown), utf8Name, childInfo);
   }
   walk.ancestors.pop_back();
@@ -158,31 +180,46 @@ uint32_t DosAttributes(bool folder, bool readOnly) {
   return AttributeArchive | (readOnly ? AttributeReadOnly : 0);
 }
 
-std::vector<Item> Collect(const std::vector<std::string>& sources, const Options& options) {
+std::vector<Item> Collect(const std::vector<std::string>& sources, const Options& options,
+                          std::vector<std::string>* unmatched) {
   Walk walk;
   walk.options = &options;
+  walk.patternUsed.assign(options.excludePatterns.size(), false);
   hostfiles::Info excluded;
   std::string unused;
   if (!options.exclude.empty() && hostfiles::Stat(options.exclude, excluded, unused)) {
     walk.excluded = {excluded.device, excluded.inode};
     walk.haveExcluded = true;
   }
-  for (const std::string& source : sources) {
+  for (size_t i = 0; i < sources.size(); i++) {
+    const std::string& source = sources[i];
     size_t first = walk.items.size();
-    hostfiles::Info info;
-    std::string why;
-    if (!hostfiles::Stat(source, info, why)) throw Failure(source, why);
-    if (walk.haveExcluded && info.device == walk.excluded.device && info.inode == walk.excluded.inode) {
-      throw Failure(source, "is the output file itself");
-    }
-    if (info.folder && !options.keepRoot) {
-      AddFolderContents(walk, source, source, "", "", info);
-    } else {
-      std::string base = BaseName(source);
-      if (Excluded(options.excludePatterns, base, info.folder)) continue;
-      Add(walk, source, source, Component(walk, base, source), base, info);
+    try {
+      hostfiles::Info info;
+      std::string why;
+      if (!hostfiles::Stat(source, info, why)) throw Failure(source, why);
+      if (walk.haveExcluded && info.device == walk.excluded.device && info.inode == walk.excluded.inode) {
+        throw Failure(source, "is the output file itself");
+      }
+      if (info.folder && !options.keepRoot) {
+        AddFolderContents(walk, source, source, "", "", info);
+      } else {
+        std::string base = BaseName(source);
+        if (Leaves(walk, base, info.folder)) continue;
+        Add(walk, source, source, Component(walk, base, source), base, info);
+      }
+    } catch (const Failure& failure) {
+      // A source from a list: the list and its line, so that the line can be mended.
+      if (i < options.origins.size() && !options.origins[i].empty()) throw Failure(options.origins[i] + ": " + failure.what());
+      throw;
     }
     if (options.statedOrder) ByName(walk.items.begin() + (long)first, walk.items.end());
+  }
+  if (unmatched) {
+    unmatched->clear();
+    for (size_t i = 0; i < walk.patternUsed.size(); i++) {
+      if (!walk.patternUsed[i]) unmatched->push_back(options.excludePatterns[i]);
+    }
   }
   std::sort(walk.badNames.begin(), walk.badNames.end());
   entrynames::RefuseNames(walk.badNames, "rename it", "rename them");
@@ -191,30 +228,54 @@ std::vector<Item> Collect(const std::vector<std::string>& sources, const Options
   return walk.items;
 }
 
-bool Excluded(const std::vector<std::string>& patterns, const std::string& name, bool folder) {
+namespace {
+
+// Lower case for ASCII and for the Latin-1 letters in UTF-8 (C3 80 to C3 9E but for the
+// multiplication sign): what a case-blind comparison of these names needs.
+std::string FoldCase(std::string text) {
+  for (size_t i = 0; i < text.size(); i++) {
+    unsigned char c = (unsigned char)text[i];
+    if (c >= 'A' && c <= 'Z') text[i] = (char)(c + 32);
+    if (c == 0xC3 && i + 1 < text.size()) {
+      unsigned char next = (unsigned char)text[i + 1];
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) text[i + 1] = (char)(next + 0x20);
+      i++;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+int ExcludingPattern(const std::vector<std::string>& patterns, const std::string& typedName, bool folder, bool caseBlind) {
+  std::string name = caseBlind ? FoldCase(typedName) : typedName;
   size_t slash = name.rfind('/');
   std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  for (std::string pattern : patterns) {
+  for (size_t i = 0; i < patterns.size(); i++) {
+    std::string pattern = caseBlind ? FoldCase(patterns[i]) : patterns[i];
     bool foldersOnly = pattern.size() > 1 && pattern.back() == '/';
     if (foldersOnly) pattern.pop_back();
     if (foldersOnly && !folder) continue;
     if (pattern.find('/') == std::string::npos) {
-      if (shellpattern::Matches(pattern, last, false)) return true;
+      if (shellpattern::Matches(pattern, last, false)) return (int)i;
     } else {
       if (pattern[0] == '/') pattern.erase(0, 1);
-      if (shellpattern::Matches(pattern, name, true)) return true;
+      if (shellpattern::Matches(pattern, name, true)) return (int)i;
     }
   }
-  return false;
+  return -1;
 }
 
-std::vector<std::string> ReadList(const std::string& path) {
+std::vector<std::string> ReadList(const std::string& path, std::vector<int>* lines) {
   std::vector<uint8_t> bytes = ReadWholeFile(path, path);
   std::vector<std::string> sources;
   std::string text(bytes.begin(), bytes.end()), line;
   // Notepad and other Windows editors begin UTF-8 with a byte order mark.
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  int number = 0;
+  if (lines) lines->clear();
   for (size_t at = 0; at < text.size();) {
+    number++;
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     line = text.substr(at, end - at);
@@ -222,6 +283,7 @@ std::vector<std::string> ReadList(const std::string& path) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     sources.push_back(line);
+    if (lines) lines->push_back(number);
   }
   if (sources.empty()) throw Failure(path, "the list names no sources");
   return sources;

@@ -28,6 +28,11 @@ struct Options {
   // Entries in the order of the sources (each folder's contents in byte order behind it)
   // instead of byte order over all of them: what a list given as @FILE asks for.
   bool statedOrder = false;
+  // Patterns matched without regard to case, as a file system that ignores it needs.
+  bool caseBlind = false;
+  // Where each source came from, for its failures ("liste.txt:3"); "" or missing: the
+  // command line.
+  std::vector<std::string> origins;
 };
 
 // Walks every source (folders recursively, symbolic links followed) and returns the entries
@@ -37,15 +42,24 @@ struct Options {
 // read, for names the archive cannot carry (all of them in one message), a name given twice
 // or twice on Windows (which ignores case), an entry of 2 GiB or more, a link loop, a
 // dangling link, and files that are neither regular files nor folders.
-std::vector<Item> Collect(const std::vector<std::string>& sources, const Options& options);
+// With `unmatched`, the patterns that left nothing out are put there.
+std::vector<Item> Collect(const std::vector<std::string>& sources, const Options& options,
+                          std::vector<std::string>* unmatched = nullptr);
 
-// Whether an entry name (UTF-8, folders without their final '/') matches one of the patterns.
-bool Excluded(const std::vector<std::string>& patterns, const std::string& name, bool folder);
+// Which of the patterns an entry name (UTF-8, folders without their final '/') matches
+// first, or -1.
+int ExcludingPattern(const std::vector<std::string>& patterns, const std::string& name, bool folder,
+                     bool caseBlind = false);
+inline bool Excluded(const std::vector<std::string>& patterns, const std::string& name, bool folder,
+                     bool caseBlind = false) {
+  return ExcludingPattern(patterns, name, folder, caseBlind) >= 0;
+}
 
 // The sources listed in a file given as @FILE: one path per line, in order; blank lines and
 // lines starting with '#' are skipped, a line end of CR LF is taken as LF, a UTF-8 byte order
-// mark at the start is dropped. Throws Failure.
-std::vector<std::string> ReadList(const std::string& path);
+// mark at the start is dropped. With `lines`, the line number of each source goes there.
+// Throws Failure.
+std::vector<std::string> ReadList(const std::string& path, std::vector<int>* lines = nullptr);
 
 // The DOS attributes of a host file: folder, or archive with read-only when it is so.
 uint32_t DosAttributes(bool folder, bool readOnly);

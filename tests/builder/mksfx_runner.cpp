@@ -20,9 +20,50 @@ std::string FakeStub(const scratch::Folder& folder) {
   return path;
 }
 
+namespace {
+
+// The CRC-32 register as the self-check keeps it: preset all ones, never complemented.
+uint32_t Fold(uint32_t reg, const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    reg ^= bytes[i];
+    for (int bit = 0; bit < 8; bit++) reg = (reg >> 1) ^ (0xEDB88320u & (0u - (reg & 1)));
+  }
+  return reg;
+}
+
+uint32_t TableEntry(uint32_t index) {
+  uint8_t byte = (uint8_t)index;
+  return Fold(0, &byte, 1);
+}
+
+}  // namespace
+
 std::string JunkStub(const scratch::Folder& folder, size_t size) {
+  // The test image, whose register ends at the self-check's target, then noise, then four
+  // bytes that lead the register back to that target: a stub of any size that passes.
+  std::vector<uint8_t> image = scratch::ReadFile(KORVALIN_TEST_IMAGE);
+  uint32_t target = Fold(0xFFFFFFFFu, image.data(), image.size());
+  if (size > image.size() + 4) {
+    std::vector<uint8_t> noise = scratch::JunkImage(size - image.size() - 4, 99);
+    image.insert(image.end(), noise.begin(), noise.end());
+    // The table entries' top bytes differ: each step back from the target names the entry
+    // that step used, and the bytes follow forward from the register reached so far.
+    uint32_t reg = target, index[4];
+    for (int k = 3; k >= 0; k--) {
+      for (uint32_t i = 0; i < 256; i++) {
+        if ((TableEntry(i) >> 24) == (reg >> 24)) index[k] = i;
+      }
+      reg = (reg ^ TableEntry(index[k])) << 8;
+    }
+    reg = Fold(0xFFFFFFFFu, image.data(), image.size());
+    for (int k = 0; k < 4; k++) {
+      uint8_t byte = (uint8_t)(index[k] ^ (reg & 0xFF));
+      image.push_back(byte);
+      reg = Fold(reg, &byte, 1);
+    }
+  }
   std::string path = folder / "junk.exe";
-  scratch::WriteFile(path, scratch::JunkImage(size, 99));
+  scratch::WriteFile(path, image);
   return path;
 }
 

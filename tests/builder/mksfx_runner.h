@@ -15,8 +15,8 @@ foreign::Result Mksfx(const std::string& arguments, const std::string& environme
 // A stand-in stub whose self-check passes (the build's stamped test image), copied to
 // folder/stub.exe.
 std::string FakeStub(const scratch::Folder& folder);
-// A stub-like image of a given size ("MZ" and noise, no ZIP signature) whose self-check
-// fails, for where only its size matters; written to folder/junk.exe.
+// A stub-like image of a given size (the test image and noise, no ZIP signature) whose
+// self-check passes, for where only its size matters; written to folder/junk.exe.
 std::string JunkStub(const scratch::Folder& folder, size_t size);
 // The real stub of the Win32 build beside this one, or "" when it was not built.
 std::string RealStub();

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "builder/failure.h"
+#include "builder/zipwriter.h"
 #include "tests/builder/scratch.h"
 
 namespace {
@@ -79,11 +80,16 @@ TEST(SourceTree, AttributesAndSizes) {
 
 TEST(SourceTree, SkipsTheOutputFileInsideASource) {
   scratch::Folder folder;
-  MakeTree(folder / "src", {"a.txt", "paket.exe"});
+  MakeTree(folder / "src", {"a.txt", "b.txt"});
+  // An earlier package there is left out; any other file would be lost to the new one.
+  scratch::WriteFile(folder / "src/paket.exe", zipwriter::Write(scratch::JunkImage(), {}));
   sourcetree::Options options;
   options.exclude = folder / "src/paket.exe";
-  EXPECT_EQ(Names(sourcetree::Collect({folder / "src"}, options)), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(Names(sourcetree::Collect({folder / "src"}, options)), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_NE(Refusal({folder / "src/paket.exe"}, options), "");
+  options.exclude = folder / "src/b.txt";
+  EXPECT_EQ(Refusal({folder / "src"}, options),
+            folder / "src/b.txt: is the output file, which the package would replace; give -o another name");
 }
 
 TEST(SourceTree, FollowsLinksButNotIntoLoops) {
