@@ -27,7 +27,6 @@ char* AllocBlock(int size);
 void FreeBlock(void* block);
 
 inline int MaxInt(int a, int b) { return a > b ? a : b; }
-inline int MinInt(int a, int b) { return a < b ? a : b; }
 void CopyBytes(void* target, const void* source, int count);
 int TextLength(const char* text);
 

@@ -33,8 +33,8 @@
 //   ERROR_ACCESS_DENIED unless the flags carry those attributes too, as on Windows.
 // - SetFileTime sets the host mtime; as on NTFS, later writes through the same handle do
 //   not move it again (it is re-applied at CloseHandle).
-// - Time zone: fixed, UTC+1 without daylight saving (SetTimeZoneBias to change). A Wine
-//   run matches when started with TZ=CET-1 or similar.
+// - Time zone: fixed, UTC+1 without daylight saving. A Wine run matches when started with
+//   TZ=CET-1 or similar.
 // - OemToCharBuffA: code page 850 to 1252 by default (SetOemCodePage for 437). Characters
 //   without a 1252 equivalent take Windows' best fit: box drawing corners and crossings
 //   become '+', horizontal lines '-', vertical lines and shading 0xA6, Greek letters their
@@ -107,8 +107,6 @@ void SetFreeSpace(uint32_t sectorsPerCluster, uint32_t bytesPerSector, uint32_t 
 // figures (statvfs), bytes per sector 512, counts clamped to 32 bits.
 void FailFreeSpace();
 
-// Bias in minutes as Windows counts it: UTC = local time + bias. Default -60 (UTC+1).
-void SetTimeZoneBias(int minutes);
 // 850 (default) or 437.
 void SetOemCodePage(int codePage);
 
@@ -206,15 +204,12 @@ RECT WindowRectOf(HWND window);
 int MoveCount(HWND window);
 bool LastMoveRepainted(HWND window);
 std::string ControlText(HWND dialog, int id);  // code page 1252
-int EditLimit(HWND dialog, int id);            // 0 while no EM_LIMITTEXT was sent (30000)
-// The bar of the latest progress dialog: its position, range and every PBM_SETPOS seen
+// The bar of the latest progress dialog: its position and every PBM_SETPOS seen
 // (after clamping to the range, as the control does).
 int ProgressPosition();
-std::pair<int, int> ProgressRange();
 const std::vector<int>& ProgressHistory();
 // Every text given to control 1006 of a progress dialog, in order.
 const std::vector<std::string>& EntryLabelHistory();
-bool ProgressClassRegistered();     // InitCommonControls was called
 bool ProgressCreatedBeforeClass();  // template 103 was made before that
 
 struct BoxRecord {
@@ -235,19 +230,10 @@ struct ShellRecord {
 };
 const std::vector<ShellRecord>& ShellExecutes();
 
-struct BrowseRecord {
-  HWND owner;
-  std::string title;
-  unsigned flags;
-  bool hadRoot, hadCallback;
-};
-const std::vector<BrowseRecord>& FolderBrowsers();
 // Item lists from SHBrowseForFolderA not yet freed through the shell allocator, and
 // references to the allocator from SHGetMalloc not yet released.
 int OutstandingItemLists();
 int ShellAllocatorReferences();
-// SHGetMalloc fails (E_FAIL) from now on.
-void FailShellAllocator();
 
 // ---- the scripted user -------------------------------------------------------------------
 
