@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "platform/host_win32.h"
+#include "tools/scenario/scenario_file.h"
 
 namespace host {
 
@@ -112,28 +113,14 @@ void SetOemCodePage(int codePage);
 
 // ---- faults ------------------------------------------------------------------------------
 
-enum class Call {
-  Open,             // CreateFileA
-  Read,             // ReadFile
-  Write,            // WriteFile
-  Seek,             // SetFilePointer
-  Size,             // GetFileSize
-  SetTime,          // SetFileTime
-  SetAttributes,    // SetFileAttributesA (GetFileAttributesA never fails by injection)
-  Close,            // CloseHandle
-  CreateDirectory,  // CreateDirectoryA
-  Delete,           // DeleteFileA
-  FreeSpace,        // GetDiskFreeSpaceA
-  FullPath,         // GetFullPathNameA
-};
+// The kinds of call that count and can fail: the scenario grammar's list, with its names.
+using Call = scn::FaultCall;
 // Makes the k-th call (1-based, counted since Reset) of this kind fail.
 void FailCall(Call kind, int k);
 // Makes the k-th WriteFile write only `bytes` bytes (at most what was asked) and return TRUE.
 void ShortWrite(int k, uint32_t bytes);
 // Calls of this kind since Reset, failed ones included.
 int CallCount(Call kind);
-// Scenario name of a kind ("open", "read", ..., "fullpath"); false for an unknown name.
-bool CallFromName(const std::string& name, Call& kind);
 
 // Setup without going through the counted Win32 calls: a file with this content (parents
 // created) and DOS attributes (ARCHIVE when none are given), and a folder with its parents.
