@@ -1,17 +1,18 @@
 // The entries of a ZIP archive (also one behind a program, as mksfx writes them) as the
-// benchmarks need them: the central record, where the data starts, and the data itself.
+// benchmarks need them, read by the builder's reader: the central record, where the data
+// starts, and the data itself.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "extract/records.h"
+#include "builder/zip_reader.h"
 
 namespace bench {
 
 struct ArchiveEntry {
   std::string name;
-  CentralEntry central;
+  zipreader::Entry central;
   uint64_t dataOffset;               // in the file, past the local header
   std::vector<uint8_t> compressed;   // filled by LoadData
 };

@@ -7,7 +7,7 @@
 namespace bench {
 
 bool DecodeWithOurs(const ArchiveEntry& entry) {
-  const CentralEntry& c = entry.central;
+  const zipreader::Entry& c = entry.central;
   DecodeJob job = {c.method, c.flags, c.compressedSize, c.uncompressedSize};
   memdecode::Result r = memdecode::Decode(job, entry.compressed.data(), entry.compressed.size(), nullptr);
   return r.code == UnwindDone && r.crc == c.crc;

@@ -20,8 +20,6 @@ class ArchiveStream {
   // Central directory and end record. Throws Failure when the file would reach 2 GiB.
   void Finish(const std::vector<uint8_t>& archiveComment = {});
 
-  uint32_t EntryCount() const { return count_; }
-
  private:
   void Put(const std::vector<uint8_t>& bytes);
   OutputFile& out_;

@@ -59,7 +59,7 @@ Result Compress(const std::vector<uint8_t>& content, const Choice& choice) {
   switch (choice.method) {
     case Method::Deflate: {
       result.method = 8;
-      result.versionNeeded = 20;
+      result.versionNeeded = FormatVersionDeflate;
       result.flags = DeflateFlags(choice);
       result.data = Libdeflate(content, choice.zopfli ? 12 : choice.level);
       if (choice.zopfli) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "extract/records.h"
+
 namespace compression {
 
 enum class Method { Store, Deflate, Shrink, Reduce1, Reduce2, Reduce3, Reduce4, Implode };
@@ -20,7 +22,7 @@ const std::vector<std::pair<std::string, Method>>& MethodNames();
 struct Result {
   uint16_t method = 0;         // as stored in the entry
   uint16_t flags = 0;          // general purpose bits the method sets (deflate level, implode variant)
-  uint16_t versionNeeded = 10;
+  uint16_t versionNeeded = FormatVersionBase;
   std::vector<uint8_t> data;   // empty and method 0 for content that did not get smaller
   bool stored = true;
 };

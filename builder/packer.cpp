@@ -46,13 +46,13 @@ zipwriter::Entry MakeEntry(const sourcetree::Item& item, const Options& options,
                            Progress& progress) {
   zipwriter::Entry entry;
   entry.name = item.name;
-  entry.versionMadeBy = HostMsDos << 8 | 20;  // DOS attributes, format 2.0
+  entry.versionMadeBy = HostMsDos << 8 | FormatVersionDeflate;  // DOS attributes
   entry.externalAttributes = item.attributes;
   dostime::DosTime time = dostime::FromUnix(item.modified, clock);
   entry.dosDate = time.date;
   entry.dosTime = time.time;
   if (item.folder) {
-    entry.versionNeeded = 20;
+    entry.versionNeeded = FormatVersionDeflate;
     return entry;
   }
   std::vector<uint8_t> content = ReadWholeFile(item.hostPath, item.shownPath);

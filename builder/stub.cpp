@@ -6,6 +6,7 @@
 #include "builder/failure.h"
 #include "builder/host_files.h"
 #include "builder/input_file.h"
+#include "extract/pe_layout.h"
 #include "extract/records.h"
 
 namespace stub {
@@ -44,7 +45,7 @@ int64_t FirstArchiveSignature(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> Load(const std::string& path) {
   std::vector<uint8_t> bytes = ReadWholeFile(path, path);
-  if (bytes.size() < 0x40 || bytes[0] != 'M' || bytes[1] != 'Z') throw Failure(path, "not a Windows program (no MZ header)");
+  if (bytes.size() < PeMzHeaderSize || bytes[0] != 'M' || bytes[1] != 'Z') throw Failure(path, "not a Windows program (no MZ header)");
   int64_t signature = FirstArchiveSignature(bytes);
   if (signature >= 0) {
     throw Failure(path, "holds a ZIP signature at offset " + std::to_string(signature) +
@@ -52,10 +53,11 @@ std::vector<uint8_t> Load(const std::string& path) {
   }
   // A signing tool fills the PE checksum and the certificate table entry; the stub's image
   // check expects zeros there until the finished file is signed.
-  uint32_t pe = U32(bytes, 0x3C);
-  if ((uint64_t)pe + 24 + 136 <= bytes.size() && U32(bytes, pe) == 0x00004550 && bytes[pe + 24] == 0x0B &&
-      bytes[pe + 25] == 0x01) {
-    if (U32(bytes, pe + 24 + 128) != 0 || U32(bytes, pe + 24 + 132) != 0) {
+  uint32_t pe = U32(bytes, PeHeaderPointerAt);
+  uint32_t optional = pe + PeOptionalHeaderAt, certificate = optional + PeCertificateDirectoryAt;
+  if ((uint64_t)pe + PeHeadersThroughCertificate <= bytes.size() && U32(bytes, pe) == PeSignature &&
+      (bytes[optional + PeOptMagicAt] | bytes[optional + PeOptMagicAt + 1] << 8) == PePe32Magic) {
+    if (U32(bytes, certificate) != 0 || U32(bytes, certificate + PeDirectorySizeAt) != 0) {
       throw Failure(path, "is signed; sign the finished file instead, as the last step after mksfx");
     }
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "builder/input_file.h"
+#include "extract/pe_layout.h"
 
 namespace stubversion {
 
@@ -28,8 +29,9 @@ struct Image {
 // File offset of `count` bytes at `rva`, or -1 when no section holds them in the file.
 int64_t FileOffset(const Image& image, uint32_t sectionTable, uint32_t sections, uint32_t rva, uint32_t count) {
   for (uint32_t i = 0; i < sections; i++) {
-    uint64_t header = sectionTable + 40ull * i;
-    uint32_t start = image.Get32(header + 12), rawSize = image.Get32(header + 16), raw = image.Get32(header + 20);
+    uint64_t header = sectionTable + (uint64_t)PeSectionHeaderSize * i;
+    uint32_t start = image.Get32(header + PeSectionAddressAt), rawSize = image.Get32(header + PeSectionRawSizeAt),
+             raw = image.Get32(header + PeSectionRawAt);
     if (rva >= start && rva - start <= rawSize && count <= rawSize - (rva - start) &&
         image.Has((uint64_t)raw + (rva - start), count))
       return (int64_t)raw + (rva - start);
@@ -54,14 +56,15 @@ int64_t Entry(const Image& image, uint64_t section, uint64_t sectionSize, uint32
 
 std::string Read(const std::vector<uint8_t>& bytes) {
   Image image{bytes};
-  if (!image.Has(0, 0x40) || bytes[0] != 'M' || bytes[1] != 'Z') return "";
-  uint32_t pe = image.Get32(0x3C);
-  if (!image.Has(pe, 24) || image.Get32(pe) != 0x00004550) return "";
-  uint32_t sections = image.Get16(pe + 6), optional = pe + 24;
-  uint32_t sectionTable = optional + image.Get16(pe + 20);
+  if (!image.Has(0, PeMzHeaderSize) || bytes[0] != 'M' || bytes[1] != 'Z') return "";
+  uint32_t pe = image.Get32(PeHeaderPointerAt);
+  if (!image.Has(pe, PeOptionalHeaderAt) || image.Get32(pe) != PeSignature) return "";
+  uint32_t sections = image.Get16(pe + PeSectionCountAt), optional = pe + PeOptionalHeaderAt;
+  uint32_t sectionTable = optional + image.Get16(pe + PeOptionalHeaderSizeAt);
   // PE32 only: the stub is a 32-bit program; the resource entry is the third of the table.
-  if (image.Get16(optional) != 0x10B || image.Get32(optional + 92) < 3) return "";
-  uint32_t resourceRva = image.Get32(optional + 96 + 16), resourceSize = image.Get32(optional + 96 + 20);
+  if (image.Get16(optional + PeOptMagicAt) != PePe32Magic || image.Get32(optional + PeOptDirectoryCountAt) < 3) return "";
+  uint32_t resourceRva = image.Get32(optional + PeResourceDirectoryAt),
+           resourceSize = image.Get32(optional + PeResourceDirectoryAt + PeDirectorySizeAt);
   int64_t section = FileOffset(image, sectionTable, sections, resourceRva, resourceSize);
   if (section < 0 || resourceSize == 0) return "";
 

@@ -146,7 +146,7 @@ Entry Stored(const std::string& name, const std::vector<uint8_t>& content) {
   Entry entry;
   entry.name = name;
   entry.method = 0;
-  entry.versionNeeded = 10;
+  entry.versionNeeded = FormatVersionBase;
   entry.crc = Crc32(content.data(), content.size());
   entry.uncompressedSize = (uint32_t)content.size();
   entry.data = content;
@@ -156,7 +156,7 @@ Entry Stored(const std::string& name, const std::vector<uint8_t>& content) {
 Entry Folder(const std::string& name, uint32_t attributes) {
   Entry entry;
   entry.name = name.empty() || name.back() == '/' ? name : name + "/";
-  entry.versionNeeded = 10;
+  entry.versionNeeded = FormatVersionBase;
   entry.externalAttributes = attributes;
   return entry;
 }

@@ -19,8 +19,8 @@ struct Entry {
   uint32_t uncompressedSize = 0;
   std::vector<uint8_t> data;        // the compressed bytes exactly as stored
   uint32_t externalAttributes = AttributeArchive;
-  uint16_t versionMadeBy = 20;      // low byte format version, high byte host system (HostMsDos, HostUnix, HostNtfs)
-  uint16_t versionNeeded = 20;
+  uint16_t versionMadeBy = FormatVersionDeflate;  // low byte format version, high byte host system (HostMsDos, HostUnix, HostNtfs)
+  uint16_t versionNeeded = FormatVersionDeflate;
   std::vector<uint8_t> localExtra, centralExtra, comment;
 
   // Knobs for malformed archives; defaults give a sound entry.

@@ -34,5 +34,6 @@ set(KORVALIN_STUB "${PROJECT_SOURCE_DIR}/build/win32/sfxstub.exe" CACHE FILEPATH
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/testimage.bin
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/stamp_image.py --test-image ${CMAKE_BINARY_DIR}/testimage.bin
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/stamp_image.py ${PROJECT_SOURCE_DIR}/extract/imagecheck.h)
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/stamp_image.py ${PROJECT_SOURCE_DIR}/tools/pe_layout.py
+          ${PROJECT_SOURCE_DIR}/extract/imagecheck.h ${PROJECT_SOURCE_DIR}/extract/pe_layout.h)
 add_custom_target(testimage ALL DEPENDS ${CMAKE_BINARY_DIR}/testimage.bin)

@@ -61,5 +61,6 @@ add_custom_command(OUTPUT ${STUB}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/check_stub.py ${STUB}
           $<TARGET_FILE:sfxstub_rebased>
   DEPENDS sfxstub_unstamped sfxstub_rebased ${PROJECT_SOURCE_DIR}/tools/stamp_image.py ${PROJECT_SOURCE_DIR}/tools/check_stub.py
+          ${PROJECT_SOURCE_DIR}/tools/pe_layout.py ${PROJECT_SOURCE_DIR}/extract/pe_layout.h
   COMMENT "Stamping and checking the stub")
 add_custom_target(sfxstub ALL DEPENDS ${STUB})

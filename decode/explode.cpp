@@ -7,7 +7,6 @@
 #include "decode/unwind.h"
 #include "decode/window.h"
 
-constexpr int ClearedHistoryStart = 24576;
 constexpr int ExplodeLongLength = 63;  // followed by 8 more bits of length
 
 // The most one pass can take and give: a flag bit, then a literal code or 8 raw bits, or

@@ -8,7 +8,6 @@
 
 constexpr uint8_t ReduceDle = 144;
 constexpr int FollowerSlot = sizeof(ReduceTables::followers[0]);
-constexpr int ClearedHistoryStart = 24576;
 
 // Bits of an index into a set of n followers: enough to write n - 1, at least 1.
 // Entry 0 is never used (an empty set reads 8 raw bits without a flag).

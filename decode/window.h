@@ -6,6 +6,9 @@
 #include "decode/word.h"
 
 constexpr int WindowSize = 32768;
+// Explode and Unreduce may reach up to 8 KB (Explode's large dictionary) before an entry's
+// first byte, where they must read zeros: the ring's last 8 KB, cleared when they begin.
+constexpr int ClearedHistoryStart = WindowSize - 8192;
 
 struct OutputWindow {
   uint8_t windowBytes[WindowSize];

@@ -7,7 +7,7 @@ char* AllocBlock(int size) {
   // Every block carries 1000 spare bytes beyond what was asked for.
   char* block = (char*)GlobalAlloc(GMEM_FIXED, (SIZE_T)size + 1000);
   if (!block) {
-    // No caller tests the result; reporting it here and stopping is the sound way out.
+    // Every caller gives up its step on null; the message is shown here, once, for all of them.
     ErrorBox(TEXT_OUT_OF_MEMORY);
     state.aborted = 1;
   }

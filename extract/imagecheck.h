@@ -13,10 +13,12 @@
 #pragma once
 #include <stdint.h>
 
+#include "extract/pe_layout.h"
+
 constexpr uint32_t ImageCrcTarget = 0x5A4B6F72;
 constexpr uint32_t ImagePeOffset = 0x80;  // e_lfanew of our linker's output, checked by the stamp step
-constexpr uint32_t ImageChecksumOffset = ImagePeOffset + 24 + 64;
-constexpr uint32_t ImageCertDirOffset = ImagePeOffset + 24 + 128;
+constexpr uint32_t ImageChecksumOffset = ImagePeOffset + PeOptionalHeaderAt + PeOptChecksumAt;
+constexpr uint32_t ImageCertDirOffset = ImagePeOffset + PeOptionalHeaderAt + PeCertificateDirectoryAt;
 
 struct ImageCheck {
   uint32_t crc;          // over every byte fed except the last four

@@ -118,6 +118,10 @@ constexpr int HostMsDos = 0;
 constexpr int HostNtfs = 11;
 // A Unix host, whose mode stands in the attributes' high 16 bits (only the builder reads it).
 constexpr int HostUnix = 3;
+// Format versions for versionNeeded and the low byte of versionMadeBy (only the builder
+// writes them): 1.0 reads stored entries and the old methods, 2.0 deflate and folders.
+constexpr uint16_t FormatVersionBase = 10;
+constexpr uint16_t FormatVersionDeflate = 20;
 
 static_assert(sizeof(LocalHeader) == LocalHeaderSize, "local header is 30 bytes on disk");
 static_assert(sizeof(CentralEntry) == CentralEntrySize, "central header is 46 bytes on disk");

@@ -4,9 +4,9 @@
 #include "ui/destination.h"
 
 int SetupWorkingDirectory(const char* setupPath, char* folder) {
-  // The last nine characters are SETUP.EXE; what precedes them is the folder with its
-  // trailing backslash, which goes unless it follows a drive's colon.
-  int n = TextLength(setupPath) - 9;
+  // The path ends in SETUP_NAME; what precedes it is the folder with its trailing
+  // backslash, which goes unless it follows a drive's colon.
+  int n = TextLength(setupPath) - SetupNameLength;
   if (n < 0) n = 0;
   CopyBytes(folder, setupPath, n);
   if (n >= 2 && setupPath[n - 2] != ':') n--;

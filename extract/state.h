@@ -27,12 +27,15 @@ char* AllocBlock(int size);
 void FreeBlock(void* block);
 
 inline int MaxInt(int a, int b) { return a > b ? a : b; }
-inline int MinInt(int a, int b) { return a < b ? a : b; }
 void CopyBytes(void* target, const void* source, int count);
 int TextLength(const char* text);
 
 extern "C" void WINAPI RunExtractor();
 void WalkArchive();
+// The program offered to run after extraction: an entry whose last name component is this,
+// in any case.
+#define SETUP_NAME "SETUP.EXE"
+constexpr int SetupNameLength = sizeof SETUP_NAME - 1;
 // Working directory for a started SETUP.EXE: setupPath's folder; a drive root keeps its
 // backslash. Writes into folder (room for the path's length + 1) and returns its length.
 int SetupWorkingDirectory(const char* setupPath, char* folder);

@@ -39,8 +39,8 @@ static void CheckFreeSpace() {
 
 static int IsSetupPath(const char* path) {
   int n = TextLength(path);
-  if (n < 9 || (n > 9 && path[n - 10] != '\\')) return 0;
-  return lstrcmpiA(path + n - 9, "SETUP.EXE") == 0;
+  if (n < SetupNameLength || (n > SetupNameLength && path[n - SetupNameLength - 1] != '\\')) return 0;
+  return lstrcmpiA(path + n - SetupNameLength, SETUP_NAME) == 0;
 }
 
 // Handles one central record; the archive position is free afterwards. Returns 0 when

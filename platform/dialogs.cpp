@@ -213,21 +213,12 @@ std::string ControlText(HWND dialog, int id) {
   Control* c = ControlOf(dialog, id);
   return c == nullptr ? "" : c->text;
 }
-int EditLimit(HWND dialog, int id) {
-  Control* c = ControlOf(dialog, id);
-  return c == nullptr ? 0 : c->limit;
-}
 int ProgressPosition() {
   Control* c = ControlOf(ProgressDialog(), 1005);
   return c == nullptr ? 0 : c->position;
 }
-std::pair<int, int> ProgressRange() {
-  Control* c = ControlOf(ProgressDialog(), 1005);
-  return c == nullptr ? std::pair<int, int>(0, 0) : std::pair<int, int>(c->rangeLow, c->rangeHigh);
-}
 const std::vector<int>& ProgressHistory() { return progressHistory; }
 const std::vector<std::string>& EntryLabelHistory() { return labelHistory; }
-bool ProgressClassRegistered() { return classRegistered; }
 bool ProgressCreatedBeforeClass() { return createdBeforeClass; }
 
 }  // namespace host

@@ -6,23 +6,10 @@
 
 namespace {
 
-constexpr int KindCount = static_cast<int>(host::Call::FullPath) + 1;
+constexpr int KindCount = scn::kFaultCallCount;
 int counts[KindCount];
 std::set<int> failing[KindCount];
 std::map<int, uint32_t> shortWrites;  // WriteFile number -> bytes it writes
-
-struct Named {
-  const char* name;
-  host::Call kind;
-};
-constexpr Named names[] = {
-    {"open", host::Call::Open},          {"read", host::Call::Read},
-    {"write", host::Call::Write},        {"seek", host::Call::Seek},
-    {"size", host::Call::Size},          {"settime", host::Call::SetTime},
-    {"setattr", host::Call::SetAttributes}, {"close", host::Call::Close},
-    {"mkdir", host::Call::CreateDirectory}, {"delete", host::Call::Delete},
-    {"freespace", host::Call::FreeSpace}, {"fullpath", host::Call::FullPath},
-};
 
 }  // namespace
 
@@ -34,15 +21,6 @@ void ShortWrite(int k, uint32_t bytes) { shortWrites[k] = bytes; }
 
 int CallCount(Call kind) { return counts[static_cast<int>(kind)]; }
 
-bool CallFromName(const std::string& name, Call& kind) {
-  for (const Named& n : names) {
-    if (name == n.name) {
-      kind = n.kind;
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace host
 

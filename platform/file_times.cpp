@@ -3,7 +3,7 @@
 
 namespace {
 
-int bias = -60;  // minutes, UTC = local + bias
+constexpr int Bias = -60;  // minutes, UTC = local + bias: UTC+1
 
 constexpr uint64_t TicksPerSecond = 10000000;
 
@@ -23,18 +23,6 @@ int64_t DaysSince1601(int year, int month, int day) {
 }
 
 }  // namespace
-
-namespace host {
-
-void SetTimeZoneBias(int minutes) { bias = minutes; }
-
-}  // namespace host
-
-namespace host::detail {
-
-void ResetTimeZone() { bias = -60; }
-
-}  // namespace host::detail
 
 BOOL DosDateTimeToFileTime(WORD date, WORD time, LPFILETIME fileTime) {
   int year = 1980 + (date >> 9);
@@ -59,7 +47,7 @@ BOOL DosDateTimeToFileTime(WORD date, WORD time, LPFILETIME fileTime) {
 
 BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc) {
   uint64_t ticks = (static_cast<uint64_t>(local->dwHighDateTime) << 32) | local->dwLowDateTime;
-  int64_t shift = static_cast<int64_t>(bias) * 60 * static_cast<int64_t>(TicksPerSecond);
+  int64_t shift = static_cast<int64_t>(Bias) * 60 * static_cast<int64_t>(TicksPerSecond);
   uint64_t result = ticks + static_cast<uint64_t>(shift);
   if ((shift < 0 && result > ticks) || (shift > 0 && result < ticks)) {
     host::detail::SetError(ERROR_INVALID_PARAMETER);

@@ -33,8 +33,8 @@
 //   ERROR_ACCESS_DENIED unless the flags carry those attributes too, as on Windows.
 // - SetFileTime sets the host mtime; as on NTFS, later writes through the same handle do
 //   not move it again (it is re-applied at CloseHandle).
-// - Time zone: fixed, UTC+1 without daylight saving (SetTimeZoneBias to change). A Wine
-//   run matches when started with TZ=CET-1 or similar.
+// - Time zone: fixed, UTC+1 without daylight saving. A Wine run matches when started with
+//   TZ=CET-1 or similar.
 // - OemToCharBuffA: code page 850 to 1252 by default (SetOemCodePage for 437). Characters
 //   without a 1252 equivalent take Windows' best fit: box drawing corners and crossings
 //   become '+', horizontal lines '-', vertical lines and shading 0xA6, Greek letters their
@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "platform/host_win32.h"
+#include "tools/scenario/scenario_file.h"
 
 namespace host {
 
@@ -107,35 +108,19 @@ void SetFreeSpace(uint32_t sectorsPerCluster, uint32_t bytesPerSector, uint32_t 
 // figures (statvfs), bytes per sector 512, counts clamped to 32 bits.
 void FailFreeSpace();
 
-// Bias in minutes as Windows counts it: UTC = local time + bias. Default -60 (UTC+1).
-void SetTimeZoneBias(int minutes);
 // 850 (default) or 437.
 void SetOemCodePage(int codePage);
 
 // ---- faults ------------------------------------------------------------------------------
 
-enum class Call {
-  Open,             // CreateFileA
-  Read,             // ReadFile
-  Write,            // WriteFile
-  Seek,             // SetFilePointer
-  Size,             // GetFileSize
-  SetTime,          // SetFileTime
-  SetAttributes,    // SetFileAttributesA (GetFileAttributesA never fails by injection)
-  Close,            // CloseHandle
-  CreateDirectory,  // CreateDirectoryA
-  Delete,           // DeleteFileA
-  FreeSpace,        // GetDiskFreeSpaceA
-  FullPath,         // GetFullPathNameA
-};
+// The kinds of call that count and can fail: the scenario grammar's list, with its names.
+using Call = scn::FaultCall;
 // Makes the k-th call (1-based, counted since Reset) of this kind fail.
 void FailCall(Call kind, int k);
 // Makes the k-th WriteFile write only `bytes` bytes (at most what was asked) and return TRUE.
 void ShortWrite(int k, uint32_t bytes);
 // Calls of this kind since Reset, failed ones included.
 int CallCount(Call kind);
-// Scenario name of a kind ("open", "read", ..., "fullpath"); false for an unknown name.
-bool CallFromName(const std::string& name, Call& kind);
 
 // Setup without going through the counted Win32 calls: a file with this content (parents
 // created) and DOS attributes (ARCHIVE when none are given), and a folder with its parents.
@@ -206,15 +191,12 @@ RECT WindowRectOf(HWND window);
 int MoveCount(HWND window);
 bool LastMoveRepainted(HWND window);
 std::string ControlText(HWND dialog, int id);  // code page 1252
-int EditLimit(HWND dialog, int id);            // 0 while no EM_LIMITTEXT was sent (30000)
-// The bar of the latest progress dialog: its position, range and every PBM_SETPOS seen
+// The bar of the latest progress dialog: its position and every PBM_SETPOS seen
 // (after clamping to the range, as the control does).
 int ProgressPosition();
-std::pair<int, int> ProgressRange();
 const std::vector<int>& ProgressHistory();
 // Every text given to control 1006 of a progress dialog, in order.
 const std::vector<std::string>& EntryLabelHistory();
-bool ProgressClassRegistered();     // InitCommonControls was called
 bool ProgressCreatedBeforeClass();  // template 103 was made before that
 
 struct BoxRecord {
@@ -235,19 +217,10 @@ struct ShellRecord {
 };
 const std::vector<ShellRecord>& ShellExecutes();
 
-struct BrowseRecord {
-  HWND owner;
-  std::string title;
-  unsigned flags;
-  bool hadRoot, hadCallback;
-};
-const std::vector<BrowseRecord>& FolderBrowsers();
 // Item lists from SHBrowseForFolderA not yet freed through the shell allocator, and
 // references to the allocator from SHGetMalloc not yet released.
 int OutstandingItemLists();
 int ShellAllocatorReferences();
-// SHGetMalloc fails (E_FAIL) from now on.
-void FailShellAllocator();
 
 // ---- the scripted user -------------------------------------------------------------------
 

@@ -77,7 +77,6 @@ void ResetAttributes();
 void ResetFaults();
 void ResetKernel();
 void ResetDiskSpace();
-void ResetTimeZone();
 void ResetOemText();
 void ResetTranscript();
 void ResetDesktop();

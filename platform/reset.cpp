@@ -10,7 +10,6 @@ void Reset() {
   detail::ResetFaults();
   detail::ResetKernel();
   detail::ResetDiskSpace();
-  detail::ResetTimeZone();
   detail::ResetOemText();
   detail::ResetTranscript();
   detail::ResetDesktop();

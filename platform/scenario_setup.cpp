@@ -79,7 +79,7 @@ bool PrepareScenario(const scn::Scenario& s, const std::string& root, const std:
   if (s.freeSpaceFails) FailFreeSpace();
   for (const scn::Fault& fault : s.faults) {
     Call kind;
-    if (!CallFromName(fault.call, kind)) {
+    if (!scn::FaultCallNamed(fault.call, kind)) {
       error = "line " + std::to_string(fault.line) + ": the stand-in cannot fail `" + fault.call + "`";
       return false;
     }

@@ -19,8 +19,6 @@ struct ItemList {
 std::set<void*> itemLists;
 std::set<void*> otherBlocks;
 int references = 0;
-bool allocatorFails = false;
-std::vector<host::BrowseRecord> browsers;
 std::vector<host::ShellRecord> executes;
 
 struct ShellAllocator : IMalloc {
@@ -64,11 +62,9 @@ std::string Shown(const char* text) { return text != nullptr ? host::Quote(text)
 
 namespace host {
 
-const std::vector<BrowseRecord>& FolderBrowsers() { return browsers; }
 const std::vector<ShellRecord>& ShellExecutes() { return executes; }
 int OutstandingItemLists() { return static_cast<int>(itemLists.size()); }
 int ShellAllocatorReferences() { return references; }
-void FailShellAllocator() { allocatorFails = true; }
 
 }  // namespace host
 
@@ -80,16 +76,12 @@ void ResetShell() {
   itemLists.clear();
   otherBlocks.clear();
   references = 0;
-  allocatorFails = false;
-  browsers.clear();
   executes.clear();
 }
 
 }  // namespace host::detail
 
 LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
-  browsers.push_back(host::BrowseRecord{info->hwndOwner, Text(info->lpszTitle), info->ulFlags,
-                                        info->pidlRoot != nullptr, info->lpfn != nullptr});
   std::string folder;
   if (!host::detail::AnswerBrowse(folder)) {
     host::Record("browse -> cancel");
@@ -129,10 +121,6 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
 }
 
 HRESULT SHGetMalloc(IMalloc** result) {
-  if (allocatorFails) {
-    *result = nullptr;
-    return static_cast<HRESULT>(0x80004005);  // E_FAIL
-  }
   references++;
   *result = &allocator;
   return S_OK;

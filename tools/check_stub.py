@@ -22,6 +22,8 @@ import struct
 import subprocess
 import sys
 
+from pe_layout import PE
+
 ALLOWED = {
     'KERNEL32.dll': {
         'GetModuleHandleA', 'GetModuleFileNameA', 'GlobalAlloc', 'GlobalFree', 'ExitProcess',
@@ -72,8 +74,8 @@ def main(path, twin):
     data = open(path, 'rb').read()
     check_no_signature(path, data)
 
-    pe = struct.unpack_from('<I', data, 0x3C)[0]
-    major, minor = struct.unpack_from('<HH', data, pe + 24 + 48)
+    pe = struct.unpack_from('<I', data, PE['PeHeaderPointerAt'])[0]
+    major, minor = struct.unpack_from('<HH', data, pe + PE['PeOptionalHeaderAt'] + PE['PeOptSubsystemVersionAt'])
     if (major, minor) != (4, 0):
         fail('subsystem version is %d.%d, not 4.0' % (major, minor))
 

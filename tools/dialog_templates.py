@@ -17,6 +17,8 @@ import re
 import struct
 import sys
 
+from pe_layout import PE
+
 # The Win32 values of the names stub.rc uses.
 CONSTANTS = {
     'WS_POPUP': 0x80000000, 'WS_CHILD': 0x40000000, 'WS_VISIBLE': 0x10000000, 'WS_CAPTION': 0x00C00000,
@@ -209,12 +211,13 @@ def read_rc(rc_path, header_paths):
 # ---- a built image ------------------------------------------------------------------------
 
 def _sections(image):
-    pe = struct.unpack_from('<I', image, 0x3C)[0]
-    count, = struct.unpack_from('<H', image, pe + 6)
-    optional, = struct.unpack_from('<H', image, pe + 20)
-    table = pe + 24 + optional
+    pe = struct.unpack_from('<I', image, PE['PeHeaderPointerAt'])[0]
+    count, = struct.unpack_from('<H', image, pe + PE['PeSectionCountAt'])
+    optional, = struct.unpack_from('<H', image, pe + PE['PeOptionalHeaderSizeAt'])
+    table = pe + PE['PeOptionalHeaderAt'] + optional
     for i in range(count):
-        _, virtual_size, rva, raw_size, raw = struct.unpack_from('<8sIIII', image, table + 40 * i)
+        # name, virtual size, then the section's address, raw size and raw offset
+        _, virtual_size, rva, raw_size, raw = struct.unpack_from('<8sIIII', image, table + PE['PeSectionHeaderSize'] * i)
         yield rva, max(virtual_size, raw_size), raw
 
 
@@ -227,9 +230,10 @@ def _file_offset(image, rva):
 
 def dialog_resources(image):
     """The raw RT_DIALOG resources of a PE image, by id."""
-    pe = struct.unpack_from('<I', image, 0x3C)[0]
-    magic, = struct.unpack_from('<H', image, pe + 24)
-    directory = pe + 24 + (96 if magic == 0x10B else 112) + 2 * 8  # the resource table entry
+    pe = struct.unpack_from('<I', image, PE['PeHeaderPointerAt'])[0]
+    magic, = struct.unpack_from('<H', image, pe + PE['PeOptionalHeaderAt'] + PE['PeOptMagicAt'])
+    # PE32+ has its data directory 16 bytes further on, behind the wider stack and heap sizes.
+    directory = pe + PE['PeOptionalHeaderAt'] + PE['PeResourceDirectoryAt'] + (0 if magic == PE['PePe32Magic'] else 16)
     rva, _ = struct.unpack_from('<II', image, directory)
     base = _file_offset(image, rva)
 

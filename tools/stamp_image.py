@@ -11,23 +11,15 @@ bytes, so a 32 x 32 linear system over GF(2) gives them.
     stamp_image.py IN OUT           stamp a linked stub
     stamp_image.py --test-image OUT write a small stamped image for the native tests
 """
-import re
 import struct
 import sys
 
-HERE = __file__.rsplit('/', 1)[0]
-HEADER = open(HERE + '/../extract/imagecheck.h').read()
+from pe_layout import IMAGE, PE
 
-
-def constant(name):
-    m = re.search(r'constexpr uint32_t %s = (0x[0-9A-Fa-f]+)' % name, HEADER)
-    return int(m.group(1), 16)
-
-
-TARGET = constant('ImageCrcTarget')
-PE_OFFSET = constant('ImagePeOffset')
-CHECKSUM = PE_OFFSET + 24 + 64
-CERT_DIR = PE_OFFSET + 24 + 128
+TARGET = IMAGE['ImageCrcTarget']
+PE_OFFSET = IMAGE['ImagePeOffset']
+CHECKSUM = IMAGE['ImageChecksumOffset']
+CERT_DIR = IMAGE['ImageCertDirOffset']
 MARKER = b'KorvalinCRC:'
 
 TABLE = []
@@ -96,9 +88,9 @@ def stamp(image):
 
 def stamp_stub(source, target):
     image = bytearray(open(source, 'rb').read())
-    if image[:2] != b'MZ' or struct.unpack_from('<I', image, 0x3C)[0] != PE_OFFSET:
+    if image[:2] != b'MZ' or struct.unpack_from('<I', image, PE['PeHeaderPointerAt'])[0] != PE_OFFSET:
         sys.exit('stamp: the PE header is not at 0x%X as the check expects' % PE_OFFSET)
-    if image[PE_OFFSET:PE_OFFSET + 4] != b'PE\0\0':
+    if struct.unpack_from('<I', image, PE_OFFSET)[0] != PE['PeSignature']:
         sys.exit('stamp: no PE signature')
     # Unsigned images carry zeros in the fields a signing tool rewrites.
     image[CHECKSUM:CHECKSUM + 4] = bytes(4)
@@ -111,8 +103,8 @@ def test_image(target):
     # An image of the stub's shape in miniature: MZ, zeros where the signing fields are,
     # some text, the marker.
     image = bytearray(b'MZ' + bytes(PE_OFFSET - 2))
-    struct.pack_into('<I', image, 0x3C, PE_OFFSET)
-    image += b'PE\0\0' + bytes(CERT_DIR + 8 - PE_OFFSET - 4)
+    struct.pack_into('<I', image, PE['PeHeaderPointerAt'], PE_OFFSET)
+    image += struct.pack('<I', PE['PeSignature']) + bytes(CERT_DIR + PE['PeDirectoryEntrySize'] - PE_OFFSET - 4)
     image += b'Korvalin test image: not a program.\r\n' * 4 + MARKER + bytes(4) + b'\0' * 12
     open(target, 'wb').write(stamp(image))
 

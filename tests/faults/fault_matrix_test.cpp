@@ -37,48 +37,38 @@ const char* const badPath = "Der Pfad ist nicht korrekt.";
 const char* const noArchive = "ZIP-Archiv nicht gefunden.";
 
 struct Kind {
-  const char* name;
   host::Call call;
   enum { Fail, Short, FailWithDelete } how;
   std::vector<std::string> messages;  // the error a failure of this kind may show
   bool mayBeSilent;                   // a failure the walk ignores, or an output file not created
+  // The call's name in scenarios; a short write has none there.
+  std::string name() const { return how == Short ? "shortwrite" : scn::kFaultCalls[static_cast<int>(call)]; }
 };
 
 const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds = {
       // The program file that cannot be opened is reported; an output file is not.
-      {"open", host::Call::Open, Kind::Fail, {noArchive}, true},
-      {"read", host::Call::Read, Kind::Fail, {damaged}, false},
-      {"write", host::Call::Write, Kind::Fail, {writeFailed}, false},
-      {"seek", host::Call::Seek, Kind::Fail, {damaged}, false},
-      {"size", host::Call::Size, Kind::Fail, {damaged}, false},
-      {"settime", host::Call::SetTime, Kind::Fail, {writeFailed}, false},
-      {"setattr", host::Call::SetAttributes, Kind::Fail, {writeFailed}, true},
-      {"close", host::Call::Close, Kind::Fail, {writeFailed}, true},
-      {"mkdir", host::Call::CreateDirectory, Kind::Fail, {noFolder}, false},
-      {"delete", host::Call::Delete, Kind::FailWithDelete, {writeFailed}, false},
-      {"freespace", host::Call::FreeSpace, Kind::Fail, {}, true},
-      {"fullpath", host::Call::FullPath, Kind::Fail, {badPath}, false},
-      {"shortwrite", host::Call::Write, Kind::Short, {writeFailed}, false},
+      {host::Call::Open, Kind::Fail, {noArchive}, true},
+      {host::Call::Read, Kind::Fail, {damaged}, false},
+      {host::Call::Write, Kind::Fail, {writeFailed}, false},
+      {host::Call::Seek, Kind::Fail, {damaged}, false},
+      {host::Call::Size, Kind::Fail, {damaged}, false},
+      {host::Call::SetTime, Kind::Fail, {writeFailed}, false},
+      {host::Call::SetAttributes, Kind::Fail, {writeFailed}, true},
+      {host::Call::Close, Kind::Fail, {writeFailed}, true},
+      {host::Call::CreateDirectory, Kind::Fail, {noFolder}, false},
+      {host::Call::Delete, Kind::FailWithDelete, {writeFailed}, false},
+      {host::Call::FreeSpace, Kind::Fail, {}, true},
+      {host::Call::FullPath, Kind::Fail, {badPath}, false},
+      {host::Call::Write, Kind::Short, {writeFailed}, false},
   };
   return kinds;
 }
 
-const std::vector<std::pair<const char*, host::Call>>& Counted() {
-  static const std::vector<std::pair<const char*, host::Call>> counted = {
-      {"open", host::Call::Open},       {"read", host::Call::Read},
-      {"write", host::Call::Write},     {"seek", host::Call::Seek},
-      {"size", host::Call::Size},       {"settime", host::Call::SetTime},
-      {"setattr", host::Call::SetAttributes}, {"close", host::Call::Close},
-      {"mkdir", host::Call::CreateDirectory}, {"delete", host::Call::Delete},
-      {"freespace", host::Call::FreeSpace}, {"fullpath", host::Call::FullPath},
-  };
-  return counted;
-}
-
 std::string CountsLine() {
   std::string line = "counts";
-  for (const auto& [name, call] : Counted()) line += " " + std::string(name) + "=" + std::to_string(host::CallCount(call));
+  for (int i = 0; i < scn::kFaultCallCount; i++)
+    line += " " + std::string(scn::kFaultCalls[i]) + "=" + std::to_string(host::CallCount(static_cast<host::Call>(i)));
   return line;
 }
 
@@ -234,14 +224,14 @@ std::vector<std::string> Problems(const Kind& kind, const Outcome& run) {
   for (const std::string& text : errors) {
     bool allowed = false;
     for (const std::string& m : kind.messages) allowed = allowed || text == m;
-    if (!allowed) problem("message \"" + text + "\" for a failed " + kind.name);
+    if (!allowed) problem("message \"" + text + "\" for a failed " + kind.name());
   }
   bool silent = errors.empty() && stops == 0;
   if (stops == 1 && errors.size() == 1 && errorAt + 1 != stopAt) problem("the stop question does not follow the error");
   if (stops == 1 && errors.empty() && kind.call != host::Call::Open) problem("an entry failed without a message");
   if (stops == 1 && run.status != 0) problem("stopped though the user went on");
   if (stops == 0 && !errors.empty() && run.status != 1) problem("an error that ends the walk with exit 0");
-  if (silent && !kind.mayBeSilent) problem("no message for a failed " + std::string(kind.name));
+  if (silent && !kind.mayBeSilent) problem("no message for a failed " + kind.name());
   if (silent && run.status != 0) problem("a silent failure with exit " + std::to_string(run.status));
 
   // Files: each one complete and correct, nothing else.
@@ -313,7 +303,7 @@ TEST_P(FaultMatrix, EveryCallFails) {
   ASSERT_EQ(clean.status, 0);
   ASSERT_EQ(clean.files.size(), ExpectedFiles().size());
   for (const ExpectedFile& f : ExpectedFiles()) ASSERT_EQ(clean.files.at(f.path), f.content) << f.path;
-  const std::string counted = kind.how == Kind::Fail ? kind.name : "write";
+  const std::string counted = kind.how == Kind::Fail ? kind.name() : "write";
   int calls = clean.counts.at(counted);
   ASSERT_GT(calls, 0) << "the run makes no " << counted << " call";
   int before = BeforeReplace().at(counted);
@@ -322,16 +312,16 @@ TEST_P(FaultMatrix, EveryCallFails) {
     for (const std::string& p : Problems(kind, run)) {
       std::string lines;
       for (const std::string& l : run.transcript) lines += "\n    " + l;
-      ADD_FAILURE() << kind.name << " " << k << " of " << calls << ": " << p << lines;
+      ADD_FAILURE() << kind.name() << " " << k << " of " << calls << ": " << p << lines;
     }
   }
-  std::printf("fault matrix: %s, %d runs\n", kind.name, calls);
+  std::printf("fault matrix: %s, %d runs\n", kind.name().c_str(), calls);
   RecordProperty("runs", calls);
 }
 
-std::string KindName(const ::testing::TestParamInfo<Kind>& info) { return info.param.name; }
+std::string KindName(const ::testing::TestParamInfo<Kind>& info) { return info.param.name(); }
 
-void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name(); }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultMatrix, ::testing::ValuesIn(Kinds()), KindName);
 

@@ -34,9 +34,10 @@ struct Entry {
 };
 
 Entry Load(const Sample& s) {
-  std::vector<uint8_t> archive = ReadFileBytes(Fixtures + "/" + s.archive);
+  std::string path = Fixtures + "/" + s.archive;
+  std::vector<uint8_t> archive = ReadFileBytes(path);
   Entry e;
-  e.info = ReadZipDirectory(archive).at(s.entryIndex);
+  e.info = ReadZipDirectory(path).at(s.entryIndex);
   e.data.assign(archive.begin() + e.info.dataOffset, archive.begin() + e.info.dataOffset + e.info.compressedSize);
   CentralEntry entry = entrytest::MakeEntry(e.info.method, e.info.compressedSize, e.info.uncompressedSize,
                                             e.info.crc, e.info.flags);

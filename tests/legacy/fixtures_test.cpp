@@ -31,7 +31,7 @@ class FixtureArchive : public testing::TestWithParam<std::string> {};
 TEST_P(FixtureArchive, EveryEntryExtractsWithItsCrc) {
   std::string path = Fixtures + "/" + GetParam();
   std::vector<uint8_t> archive = ReadFileBytes(path);
-  std::vector<ZipEntryInfo> entries = ReadZipDirectory(archive);
+  std::vector<ZipEntryInfo> entries = ReadZipDirectory(path);
   ASSERT_FALSE(entries.empty());
   for (const ZipEntryInfo& e : entries) {
     SCOPED_TRACE(e.name + " method " + std::to_string(e.method) + " flags " + std::to_string(e.flags));
@@ -66,7 +66,7 @@ TEST(FixtureArchives, CoverEveryLegacyMethod) {
   for (const auto& dir : std::filesystem::directory_iterator(Fixtures)) {
     for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
       if (Lower(file.path().extension().string()) != ".zip") continue;
-      for (const ZipEntryInfo& e : ReadZipDirectory(ReadFileBytes(file.path().string()))) {
+      for (const ZipEntryInfo& e : ReadZipDirectory(file.path().string())) {
         seen.insert({e.method, e.method == 6 ? (e.flags & 6) : 0});
       }
     }

@@ -1,5 +1,5 @@
-// Reads the central directory of a ZIP archive held in memory: per entry the fields the
-// decoders need and where its compressed data starts.
+// The entries of a ZIP archive as the legacy tests need them, read by the builder's reader:
+// per entry the fields the decoders need and where its compressed data starts.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,11 +12,11 @@ struct ZipEntryInfo {
   uint32_t crc = 0;
   uint32_t compressedSize = 0;
   uint32_t uncompressedSize = 0;
-  uint32_t dataOffset = 0;  // first byte of the compressed data, behind the local header
+  uint64_t dataOffset = 0;  // first byte of the compressed data, behind the local header
 };
 
-// Every entry of the archive in directory order; throws std::runtime_error when the
+// Every entry of the archive file in directory order; throws std::runtime_error when the
 // records cannot be found or run past the end.
-std::vector<ZipEntryInfo> ReadZipDirectory(const std::vector<uint8_t>& archive);
+std::vector<ZipEntryInfo> ReadZipDirectory(const std::string& path);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);

@@ -46,12 +46,15 @@ TEST(ScenarioSetup, ActionsReachTheScriptedUserInCodePage1252) {
   for (size_t i = 0; i < played.size(); i++) EXPECT_EQ(host::Describe(played[i]), scn::Written(s.actions[i])) << i;
 }
 
-// Every call name the grammar takes is one the stand-in can fail.
+// Each call name of the grammar stands for the stand-in's kind of its place in the list.
 TEST(ScenarioSetup, EveryFaultCallIsOneOfTheStandIn) {
-  for (const char* name : scn::kFaultCalls) {
+  for (int i = 0; i < scn::kFaultCallCount; i++) {
     host::Call kind;
-    EXPECT_TRUE(host::CallFromName(name, kind)) << name;
+    ASSERT_TRUE(scn::FaultCallNamed(scn::kFaultCalls[i], kind)) << scn::kFaultCalls[i];
+    EXPECT_EQ(static_cast<int>(kind), i) << scn::kFaultCalls[i];
   }
+  host::Call kind;
+  EXPECT_FALSE(scn::FaultCallNamed("shortwrite", kind));
 }
 
 struct Outcome {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "extract/pe_layout.h"
 #include "tests/support/zip_layout.h"
 
 namespace signing {
@@ -18,13 +19,12 @@ void Put32(std::vector<uint8_t>& file, uint32_t at, uint32_t value) {
 }
 
 PeFields FindPeFields(const std::vector<uint8_t>& file) {
-  if (file.size() < 0x40 || file[0] != 'M' || file[1] != 'Z') return {};
-  uint32_t pe = Get32(file, 0x3C);
-  if ((size_t)pe + 24 + 136 > file.size() || Get32(file, pe) != 0x4550) return {};
-  uint32_t optional = pe + 24;
-  if ((file[optional] | file[optional + 1] << 8) != 0x10B) return {};  // PE32
-  // Data directory 4 is the certificate table; the directories start 96 bytes in.
-  return {optional + 64, optional + 96 + 4 * 8};
+  if (file.size() < PeMzHeaderSize || file[0] != 'M' || file[1] != 'Z') return {};
+  uint32_t pe = Get32(file, PeHeaderPointerAt);
+  if ((size_t)pe + PeHeadersThroughCertificate > file.size() || Get32(file, pe) != PeSignature) return {};
+  uint32_t optional = pe + PeOptionalHeaderAt;
+  if ((file[optional + PeOptMagicAt] | file[optional + PeOptMagicAt + 1] << 8) != PePe32Magic) return {};
+  return {optional + PeOptChecksumAt, optional + PeCertificateDirectoryAt};
 }
 
 uint32_t PeChecksum(const std::vector<uint8_t>& file, const PeFields& fields) {

@@ -12,19 +12,22 @@ import tempfile
 import unittest
 
 CHECK, STUB, TWIN, VERSION = sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+from pe_layout import PE  # noqa: E402
 
 
 def pe_offset(image):
-    return struct.unpack_from('<I', image, 0x3C)[0]
+    return struct.unpack_from('<I', image, PE['PeHeaderPointerAt'])[0]
 
 
 def sections(image):
     pe = pe_offset(image)
-    count = struct.unpack_from('<H', image, pe + 6)[0]
-    optional = struct.unpack_from('<H', image, pe + 20)[0]
-    table = pe + 24 + optional
+    count = struct.unpack_from('<H', image, pe + PE['PeSectionCountAt'])[0]
+    optional = struct.unpack_from('<H', image, pe + PE['PeOptionalHeaderSizeAt'])[0]
+    table = pe + PE['PeOptionalHeaderAt'] + optional
     for i in range(count):
-        name, _, rva, raw_size, raw = struct.unpack_from('<8sIIII', image, table + 40 * i)
+        # name, virtual size, then the section's address, raw size and raw offset
+        name, _, rva, raw_size, raw = struct.unpack_from('<8sIIII', image, table + PE['PeSectionHeaderSize'] * i)
         yield name.rstrip(b'\0').decode(), rva, raw_size, raw
 
 
@@ -42,7 +45,7 @@ def section_rva(image, wanted):
 def drop_relocation(image, section):
     """Turns the first relocation inside `section` into block padding."""
     pe = pe_offset(image)
-    rva, size = struct.unpack_from('<II', image, pe + 24 + 96 + 5 * 8)
+    rva, size = struct.unpack_from('<II', image, pe + PE['PeOptionalHeaderAt'] + PE['PeRelocationDirectoryAt'])
     start, end = section_rva(image, section), section_rva(image, section) + 0x1000
     at = file_offset(image, rva)
     stop = at + size
@@ -71,8 +74,8 @@ def set_flag(offset_in_pe, bit):
     return mutate
 
 
-DLL_CHARACTERISTICS = 24 + 70
-CHARACTERISTICS = 22
+DLL_CHARACTERISTICS = PE['PeOptionalHeaderAt'] + PE['PeOptDllCharacteristicsAt']
+CHARACTERISTICS = PE['PeCharacteristicsAt']
 
 # (what is broken, how, what the check must say)
 BROKEN = [

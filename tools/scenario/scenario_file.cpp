@@ -6,8 +6,15 @@
 
 namespace scn {
 
-const char* const kFaultCalls[12] = {"open",    "read",    "write", "seek",  "size",      "settime",
-                                     "setattr", "close",   "mkdir", "delete", "freespace", "fullpath"};
+bool FaultCallNamed(const std::string& name, FaultCall& call) {
+  for (int i = 0; i < kFaultCallCount; i++) {
+    if (name == kFaultCalls[i]) {
+      call = static_cast<FaultCall>(i);
+      return true;
+    }
+  }
+  return false;
+}
 
 namespace {
 
@@ -62,12 +69,6 @@ bool Number(const Word& w, uint32_t limit, uint32_t& value) {
   if (*end != '\0' || v > limit) return false;
   value = static_cast<uint32_t>(v);
   return true;
-}
-
-bool KnownCall(const std::string& name) {
-  for (const char* call : kFaultCalls)
-    if (name == call) return true;
-  return false;
 }
 
 // One directive; false with a message for a malformed one.
@@ -141,7 +142,8 @@ bool Directive(const std::vector<Word>& w, int line, Scenario& s, std::string& e
     Fault f;
     f.call = w[1].text;
     f.line = line;
-    if (!KnownCall(f.call)) {
+    FaultCall known;
+    if (!FaultCallNamed(f.call, known)) {
       error = "unknown call `" + f.call + "`";
       return false;
     }

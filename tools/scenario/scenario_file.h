@@ -17,13 +17,36 @@ struct SetupStep {
   int line = 0;
 };
 
+// The calls a scenario can make fail, and their names in `fail CALL K`: the one list, which
+// the stand-in counts and fails by (host::Call) and the fault matrix walks.
+enum class FaultCall {
+  Open,             // CreateFileA
+  Read,             // ReadFile
+  Write,            // WriteFile
+  Seek,             // SetFilePointer
+  Size,             // GetFileSize
+  SetTime,          // SetFileTime
+  SetAttributes,    // SetFileAttributesA (GetFileAttributesA never fails by injection)
+  Close,            // CloseHandle
+  CreateDirectory,  // CreateDirectoryA
+  Delete,           // DeleteFileA
+  FreeSpace,        // GetDiskFreeSpaceA
+  FullPath,         // GetFullPathNameA
+};
+constexpr int kFaultCallCount = static_cast<int>(FaultCall::FullPath) + 1;
+// Indexed by FaultCall.
+inline constexpr const char* kFaultCalls[kFaultCallCount] = {
+    "open", "read", "write", "seek", "size", "settime", "setattr", "close", "mkdir", "delete", "freespace", "fullpath",
+};
+// The kind named `name`; false for a name that is none.
+bool FaultCallNamed(const std::string& name, FaultCall& call);
+
 // `fail CALL K`: the K-th call (from 1) of kind CALL fails; CALL is one of kFaultCalls.
 struct Fault {
   std::string call;
   uint32_t k = 0;
   int line = 0;
 };
-extern const char* const kFaultCalls[12];
 
 struct Action {
   enum class Kind {

@@ -37,6 +37,8 @@ struct SeenWindow {
   WPARAM icon;
   bool iconKnown;
   bool focusReported = false;
+  // A message box is photographed once it has painted, before its answer (TakeShotPainted).
+  bool shotPending = false;
 };
 
 struct Play {
@@ -117,6 +119,27 @@ void TakeShot(HWND window, WindowKind kind) {
   RequestScreenshot(std::string(number) + ShotName(kind));
 }
 
+BOOL CALLBACK PaintPending(HWND window, LPARAM) {
+  if (IsWindowVisible(window)) RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return TRUE;
+}
+
+// A message box is reported while it is being shown, before its own loop has run: before it
+// has drawn its text, been activated, or let the dialog behind it paint the label it was
+// given just before. A box waits for its answer, so its picture can wait too, until the
+// program's thread has answered a redraw of its windows (sent, so it returns once they and
+// their controls have painted) and then a message in the box's loop (so that what they
+// painted has reached the screen).
+void TakeShotPainted(SeenWindow& w) {
+  w.shotPending = false;
+  RedrawWindow(w.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  EnumThreadWindows(play.program->dwThreadId, PaintPending, 0);
+  DWORD_PTR ignored;
+  if (!SendMessageTimeoutW(w.window, WM_NULL, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &ignored))
+    PrintNote("the message box did not answer before its picture");
+  TakeShot(w.window, w.kind);
+}
+
 void OnShown(HWND window, WPARAM icon, bool iconKnown) {
   if (Failed() || Find(window)) return;
   WindowKind kind = ClassifyWindow(window, play.destination);
@@ -134,7 +157,12 @@ void OnShown(HWND window, WPARAM icon, bool iconKnown) {
   } else if (kind == WindowKind::kProgress) {
     PrintLine("dialog progress");
   }
-  if (ScreenshotsWanted()) TakeShot(window, kind);
+  if (ScreenshotsWanted()) {
+    if (kind == WindowKind::kBox)
+      play.seen.back().shotPending = true;
+    else
+      TakeShot(window, kind);
+  }
   // Clicked while the program still waits for this report: the click is in its queue before
   // the first message pump of the progress phase.
   const scn::Action* action = NextAction();
@@ -323,6 +351,7 @@ void Perform(SeenWindow& w, const scn::Action& a) {
 void Step() {
   SeenWindow* w = NewestVisible();
   if (!w || w->spent) return;
+  if (w->shotPending) TakeShotPainted(*w);
   const scn::Action* a = NextAction();
   if (a && MeantFor(a->kind, w->kind)) {
     Perform(*w, *a);
