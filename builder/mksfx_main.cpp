@@ -120,7 +120,8 @@ Output:
   OUT.exe is written under a temporary name beside it and renamed only when complete,
   so a failed or interrupted run leaves no partial file and never damages an existing
   OUT.exe. A progress bar is shown on a terminal when packing takes longer than a
-  second; the summary gives the sizes in bytes. To sign the file (signtool,
+  second (on a terminal too narrow for it, a plain line every five seconds); the
+  summary gives the sizes in bytes. To sign the file (signtool,
   osslsigncode), sign it after mksfx, as the last step.
 
 Environment:
