@@ -112,8 +112,10 @@ Wrapping an archive (--from-zip):
   a deflated stream or stored content are not. Everything the extractor cannot handle
   is refused before anything is written: encryption, methods other than store (0),
   shrink (1), reduce (2-5), implode (6) and deflate (8), data that does not decode to
-  its size and CRC, Zip64, entries of 2 GiB or more, results of 2 GiB or more, names
-  that code page 850 cannot represent, and an OUT.exe that is IN.zip itself.
+  its size and CRC, what only Zip64 can state (sizes or offsets of 4 GiB or more, more
+  than 65534 entries), entries of 2 GiB or more, results of 2 GiB or more, names that
+  code page 850 cannot represent, and an OUT.exe that is IN.zip itself. A Zip64 archive
+  whose sizes all fit is read through its Zip64 records and written as a plain one.
   SOURCE_DATE_EPOCH clamps the times here too.
 
 Output:
