@@ -66,8 +66,9 @@ Options:
                           and write nothing
       --stub PATH         the extractor program to put in front; by default
                           ../win32/sfxstub.exe from mksfx's own folder, else
-                          sfxstub.exe beside mksfx. It must pass its own self-check,
-                          so it cannot be changed after its build
+                          ../share/korvalin-sfx/sfxstub.exe (installed on Linux),
+                          else sfxstub.exe beside mksfx. It must pass its own
+                          self-check, so it cannot be changed after its build
   -j, --jobs N            files compressed at once; default: the number of processors
   -q, --quiet             no progress bar, no summary and no notes; errors are still
                           shown, and --test shows only the faults and its last line
@@ -368,7 +369,8 @@ int main(int argc, char** argv) {
   CLI::Option* keepRootOption = app.add_flag("--keep-root", keepRoot, "Make a folder SOURCE's own name the first part of its entries");
   CLI::Option* stubOption = app.add_option("--stub", stubPath,
                                            "The extractor program to put in front (default: ../win32/sfxstub.exe\n"
-                                           "from mksfx's folder, else sfxstub.exe beside mksfx)")
+                                           "from mksfx's folder, else ../share/korvalin-sfx/sfxstub.exe, else\n"
+                                           "sfxstub.exe beside mksfx)")
                                 ->type_name("PATH");
   CLI::Option* jobsOption = app.add_option("-j,--jobs", jobs, "Files compressed at once (default: the number of processors)")
                                 ->check(CLI::Range(1u, 1024u))
