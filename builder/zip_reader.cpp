@@ -165,7 +165,7 @@ Archive Read(const InputFile& file) {
     archive.multiDisk = wide->disk != 0 || wide->centralDisk != 0 || wide->entriesHere != wide->entriesTotal;
     uint64_t zip64EndOffset = archive.endOffset - Zip64LocatorSize - Zip64EndSize;
     // Without a prefix the writer did not count: the directory right before the Zip64 end record.
-    if (wide->centralOffset + wide->centralSize != zip64EndOffset) {
+    if (wide->centralSize > zip64EndOffset || wide->centralOffset != zip64EndOffset - wide->centralSize) {
       throw Failure(file.Path(), "its Zip64 end record states a directory at offset " + std::to_string(wide->centralOffset) +
                                      " that does not end where the record begins");
     }
