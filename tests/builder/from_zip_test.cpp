@@ -78,9 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
 struct Zip64Case {
   const char* title;
   std::string command;  // run in the scratch folder, writes in.zip there
-  // Only local Zip64 fields, in a plain directory: the extractor's walk reads such an
-  // archive as it stands and refuses it, so --from-zip does (the one-view rule), with these words.
+  // Only local Zip64 fields, in a plain directory: the extractor's walk is asked about the
+  // archive as it stands, as for any plain one; where it refuses it, so does --from-zip,
+  // with these words.
   const char* refused = nullptr;
+  bool zip64Directory = true;  // a Zip64 end record or central Zip64 fields
 };
 
 void PrintTo(const Zip64Case& c, std::ostream* os) { *os << c.title; }
@@ -98,7 +100,9 @@ TEST_P(WrapsZip64ThatFits, AsAPlainArchive) {
     EXPECT_TRUE(Contains(run.output, GetParam().refused)) << run.output;
     return;
   }
-  ASSERT_TRUE(Contains(Mksfx("--list " + Quote(in)).output, "Zip64 records")) << "not a Zip64 archive";
+  if (GetParam().zip64Directory) {
+    ASSERT_TRUE(Contains(Mksfx("--list " + Quote(in)).output, "Zip64 records")) << "not a Zip64 archive";
+  }
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(foreign::Complaints(out), "");
   EXPECT_EQ(mksfxtest::CrcAndSize(foreign::PythonListing(out).output),
@@ -130,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "  z.write('a.txt')\n"
                               "  with z.open('b.txt', 'w', force_zip64=True) as f: f.write(open('a.txt', 'rb').read()[::-1])\n"
                               "open('b.txt', 'wb').write(open('a.txt', 'rb').read()[::-1])\"",
-                              "the extractor does not read the archive as other tools do: the extractor says \"Das Archiv "
-                              "ist beschädigt.\""},
-                    // zip writing to a pipe: the same, and a Zip64 descriptor behind the data.
+                              nullptr, false},
+                    // zip writing to a pipe: local Zip64 fields and a Zip64 descriptor behind the data,
+                    // which the extractor does not find.
                     Zip64Case{"zip_to_a_pipe", "seq 1 10000 | zip -q - - | cat > in.zip", "Data-Descriptor nicht gefunden."},
                     Zip64Case{"go_fixture", "cp " + Quote(Fixtures + "deflate/go-zip64.zip") + " in.zip && printf "
                                             "'This small file is in ZIP64 format.\\n' > README"}),
