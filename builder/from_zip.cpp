@@ -126,7 +126,10 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
     throw Failure(shown, "compressed with method " + std::to_string(in.method) + MethodName(in.method) +
                              ", which the extractor does not decode (it knows 0, 1, 2-5, 6 and 8)");
   }
-  if (in.zip64) throw Failure(shown, "uses Zip64 fields, which the extractor does not read");
+  if (in.needsZip64) {
+    throw Failure(shown, "4 GiB or larger, or beyond 4 GiB in the archive: only Zip64 can state that, which the extractor "
+                         "does not read");
+  }
   if (in.compressedSize >= EntryLimit || in.uncompressedSize >= EntryLimit) {
     throw Failure(shown, "2 GiB or larger; the extractor takes entries of that size for damage");
   }
@@ -136,7 +139,8 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
   plan.dataOffset = local.dataOffset;
   e.name = in.name;
   e.localExtra = local.extra;
-  e.centralExtra = in.extra;
+  // The sizes and offset are written plainly: a Zip64 field beside them would contradict them.
+  e.centralExtra = WithoutBlock(in.extra, zipreader::Zip64Block);
   std::string missing;
   if (std::optional<std::string> utf8 = in.Utf8Name()) {
     if (!cp850::FromUtf8(*utf8, e.name, missing)) {
@@ -176,6 +180,8 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
     e.versionMadeBy = (uint16_t)(HostMsDos << 8 | (in.versionMadeBy & 0xFF));
   }
   e.versionNeeded = in.versionNeeded;
+  // Version 4.5 is Zip64's; without it the method's own, as packing writes it.
+  if (in.zip64 && e.versionNeeded == 45) e.versionNeeded = in.method == 8 || in.IsFolder() ? 20 : 10;
   // A local Zip64 field that some streaming writers add would contradict the sizes now stated.
   e.localExtra = WithoutBlock(e.localExtra, zipreader::Zip64Block);
   e.comment = in.comment;
@@ -192,6 +198,78 @@ Planned Plan(const InputFile& file, const zipreader::Entry& in, const dostime::C
     plan.dataSize = in.uncompressedSize;
   }
   return plan;
+}
+
+uint32_t Get32(const uint8_t* b) { return b[0] | b[1] << 8 | b[2] << 16 | (uint32_t)b[3] << 24; }
+uint64_t Get64(const uint8_t* b) { return Get32(b) | (uint64_t)Get32(b + 4) << 32; }
+
+// A Zip64 archive, which the extractor refuses as it stands, is wrapped as the tools read
+// it; what the extractor's walk checks of the local headers is checked here the same way
+// (the walk of the wrapped archive follows). Each local header must say what its central
+// record says, sizes through a Zip64 field or a descriptor behind the data included, and no
+// entry's data may reach into the next entry or the directory. Throws Failure naming what
+// differs.
+void RefuseAnotherZip64Reading(const InputFile& file, const zipreader::Archive& archive) {
+  struct Region {
+    uint64_t start, end;
+    std::string shown;
+  };
+  std::vector<Region> regions;
+  for (const zipreader::Entry& in : archive.entries) {
+    std::string shown = file.Path() + ": " + in.Shown();
+    if (in.needsZip64) continue;  // refused on its own
+    zipreader::Local local = zipreader::ReadLocal(file, in);
+    if (local.name != in.name || local.method != in.method || local.flags != in.flags) {
+      throw Failure(shown, "its local header names another entry than the central directory: tools would not agree on it");
+    }
+    size_t size = 0;
+    const uint8_t* field = nullptr;
+    for (size_t i = 0; i + zipreader::ExtraBlockHeaderSize <= local.extra.size();) {
+      size = local.extra[i + 2] | local.extra[i + 3] << 8;
+      if (i + zipreader::ExtraBlockHeaderSize + size > local.extra.size()) break;
+      if ((local.extra[i] | local.extra[i + 1] << 8) == zipreader::Zip64Block) {
+        field = &local.extra[i + zipreader::ExtraBlockHeaderSize];
+        break;
+      }
+      i += zipreader::ExtraBlockHeaderSize + size;
+    }
+    uint64_t end = local.dataOffset + in.compressedSize;
+    bool agrees = true;
+    if (local.flags & FlagDescriptor) {
+      // The descriptor: its signature if there, the CRC, the sizes in 8 bytes each beside a
+      // local Zip64 field, else in 4.
+      size_t wide = field ? 8 : 4;
+      std::vector<uint8_t> d = file.ReadAt(end, (size_t)std::min<uint64_t>(4 + 4 + 2 * wide, file.Size() - std::min(end, file.Size())));
+      size_t at = d.size() >= 4 && SignatureIs(Get32(d.data()), SigDescriptorFlipped) ? 4 : 0;
+      if (at + 4 + 2 * wide > d.size()) {
+        agrees = false;
+      } else {
+        uint32_t crc = Get32(&d[at]);
+        uint64_t compressed = wide == 8 ? Get64(&d[at + 4]) : Get32(&d[at + 4]);
+        uint64_t uncompressed = wide == 8 ? Get64(&d[at + 12]) : Get32(&d[at + 8]);
+        agrees = crc == in.crc && compressed == in.compressedSize && uncompressed == in.uncompressedSize;
+        end += at + 4 + 2 * wide;
+      }
+    } else if (local.compressedSize == 0xFFFFFFFFu || local.uncompressedSize == 0xFFFFFFFFu) {
+      agrees = local.crc == in.crc && field && size >= 16 && Get64(field) == in.uncompressedSize &&
+               Get64(field + 8) == in.compressedSize;
+    } else {
+      agrees = local.crc == in.crc && local.compressedSize == in.compressedSize && local.uncompressedSize == in.uncompressedSize;
+    }
+    if (!agrees) {
+      throw Failure(shown, "its local header or data descriptor states another CRC or size than the central directory: "
+                           "tools would not agree on it");
+    }
+    regions.push_back({in.localOffset, end, shown});
+  }
+  std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.start < b.start; });
+  for (size_t i = 0; i < regions.size(); i++) {
+    uint64_t next = i + 1 < regions.size() ? regions[i + 1].start : archive.centralOffset;
+    if (regions[i].end > next) {
+      throw Failure(regions[i].shown, "its data reaches into " + std::string(i + 1 < regions.size() ? "the next entry" : "the central directory") +
+                                          ": tools would not agree on the archive");
+    }
+  }
 }
 
 // The extractor must take the archive to wrap as the other tools do: the same entries, at
@@ -267,7 +345,6 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
   }
   InputFile file(zipPath);
   zipreader::Archive archive = zipreader::Read(file);
-  if (archive.zip64) throw Failure(zipPath, "a Zip64 archive, which the extractor does not read");
   if (archive.multiDisk) throw Failure(zipPath, "spans several disks");
   // The extractor's reading is compared with the archive as it stands.
   const zipreader::Archive asRead = archive;
@@ -278,7 +355,8 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
                                        }),
                         archive.entries.end());
   if (archive.entries.size() > MaxEntries) {
-    throw Failure(zipPath, std::to_string(archive.entries.size()) + " entries, more than the archive holds without Zip64");
+    throw Failure(zipPath, std::to_string(archive.entries.size()) + " entries, more than an archive holds without Zip64, "
+                           "which the extractor does not read");
   }
   if (archive.entries.empty()) throw Failure(zipPath, "holds no entries: nothing to extract");
   std::vector<Planned> plans;
@@ -295,7 +373,8 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
     throw Failure(zipPath, "the wrapped file would be " + std::to_string(total) +
                                " bytes, 2 GiB or more, which the extractor cannot reach");
   }
-  RefuseAnotherReading(zipPath, asRead);
+  if (asRead.zip64) RefuseAnotherZip64Reading(file, asRead);
+  else RefuseAnotherReading(zipPath, asRead);
   // The legacy methods decoded by the extractor's own code, as --test will do it.
   std::unique_ptr<ExtractorSession> session;
   for (size_t i = 0; i < plans.size(); i++) {

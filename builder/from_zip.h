@@ -16,7 +16,8 @@ struct Summary {
 
 // Everything the extractor cannot handle is refused (Failure naming the entry) before the
 // output is created: an output that is the input itself, encryption, methods other than 0,
-// 1, 2 to 5, 6 and 8, Zip64, entries of 2 GiB or more, names that code page 850 cannot
+// 1, 2 to 5, 6 and 8, what only Zip64 can state (4 GiB, more than 65,534 entries; a Zip64
+// archive whose values fit is read as one and written plainly), entries of 2 GiB or more, names that code page 850 cannot
 // represent (all of them in one message), deflated data that does not decode to its size
 // and CRC, a result of 2 GiB or more. Of each entry only its own data is copied: a deflated
 // stream without what follows it, stored data as long as its content.

@@ -66,8 +66,9 @@ Options:
                           and write nothing
       --stub PATH         the extractor program to put in front; by default
                           ../win32/sfxstub.exe from mksfx's own folder, else
-                          sfxstub.exe beside mksfx. It must pass its own self-check,
-                          so it cannot be changed after its build
+                          ../share/korvalin-sfx/sfxstub.exe (installed on Linux),
+                          else sfxstub.exe beside mksfx. It must pass its own
+                          self-check, so it cannot be changed after its build
   -j, --jobs N            files compressed at once; default: the number of processors
   -q, --quiet             no progress bar, no summary and no notes; errors are still
                           shown, and --test shows only the faults and its last line
@@ -112,15 +113,18 @@ Wrapping an archive (--from-zip):
   a deflated stream or stored content are not. Everything the extractor cannot handle
   is refused before anything is written: encryption, methods other than store (0),
   shrink (1), reduce (2-5), implode (6) and deflate (8), data that does not decode to
-  its size and CRC, Zip64, entries of 2 GiB or more, results of 2 GiB or more, names
-  that code page 850 cannot represent, and an OUT.exe that is IN.zip itself.
+  its size and CRC, what only Zip64 can state (sizes or offsets of 4 GiB or more, more
+  than 65534 entries), entries of 2 GiB or more, results of 2 GiB or more, names that
+  code page 850 cannot represent, and an OUT.exe that is IN.zip itself. A Zip64 archive
+  whose sizes all fit is read through its Zip64 records and written as a plain one.
   SOURCE_DATE_EPOCH clamps the times here too.
 
 Output:
   OUT.exe is written under a temporary name beside it and renamed only when complete,
   so a failed or interrupted run leaves no partial file and never damages an existing
   OUT.exe. A progress bar is shown on a terminal when packing takes longer than a
-  second; the summary gives the sizes in bytes. To sign the file (signtool,
+  second (on a terminal too narrow for it, a plain line every five seconds); the
+  summary gives the sizes in bytes. To sign the file (signtool,
   osslsigncode), sign it after mksfx, as the last step.
 
 Environment:
@@ -365,7 +369,8 @@ int main(int argc, char** argv) {
   CLI::Option* keepRootOption = app.add_flag("--keep-root", keepRoot, "Make a folder SOURCE's own name the first part of its entries");
   CLI::Option* stubOption = app.add_option("--stub", stubPath,
                                            "The extractor program to put in front (default: ../win32/sfxstub.exe\n"
-                                           "from mksfx's folder, else sfxstub.exe beside mksfx)")
+                                           "from mksfx's folder, else ../share/korvalin-sfx/sfxstub.exe, else\n"
+                                           "sfxstub.exe beside mksfx)")
                                 ->type_name("PATH");
   CLI::Option* jobsOption = app.add_option("-j,--jobs", jobs, "Files compressed at once (default: the number of processors)")
                                 ->check(CLI::Range(1u, 1024u))

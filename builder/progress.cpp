@@ -1,4 +1,5 @@
-// Drawing the bar ten times a second once a second has passed.
+// Drawing the bar ten times a second once a second has passed, or a plain line every few
+// seconds on a terminal too narrow for it.
 #include "builder/progress.h"
 
 #include <algorithm>
@@ -28,17 +29,28 @@ std::string PadLeft(const std::string& text, size_t width) {
 // Room for the rate and the time left in a steady line: up to 9999.9 MB/s and 9:59:59.
 constexpr size_t RateRoom = 6, LeftRoom = 7;
 
+// The plain line's interval on a narrow terminal, in ticks of a tenth of a second.
+constexpr int PlainTicks = 50;
+
+std::string Percent(uint64_t done, uint64_t total) {
+  char head[8];
+  std::snprintf(head, sizeof head, "%3d%% ", total == 0 ? 100 : (int)(done * 100 / total));
+  return head;
+}
+
 }  // namespace
 
-Progress::Progress(uint64_t totalBytes, bool enabled)
-    : total_(totalBytes), enabled_(enabled && terminal::ErrorIsTerminal()), start_(Clock::now()) {
+Progress::Progress(uint64_t totalBytes, bool enabled, std::function<Clock::time_point()> now)
+    : total_(totalBytes),
+      now_(std::move(now)),
+      enabled_(enabled && terminal::ErrorIsTerminal()),
+      start_(now_()) {
   if (enabled_) ticker_ = std::thread([this] { Tick(); });
 }
 
 Progress::~Progress() { Finish(); }
 
 std::string Progress::Line(uint64_t done, uint64_t total, double seconds, int width, bool steady) {
-  int percent = total == 0 ? 100 : (int)(done * 100 / total);
   std::string totalText = Megabytes(total), doneText = Megabytes(done);
   if (steady) doneText = PadLeft(doneText, totalText.size());
   // Built by appending: GCC 12 at -O3 takes "literal" + temporary for an overlapping copy
@@ -58,9 +70,8 @@ std::string Progress::Line(uint64_t done, uint64_t total, double seconds, int wi
     if (!rateText.empty()) tail.append("  ").append(rateText).append(" MB/s");
     if (!leftText.empty()) tail.append("  ").append(leftText).append(" left");
   }
-  char head[8];
-  std::snprintf(head, sizeof head, "%3d%% ", percent);
-  int barWidth = width - 1 - (int)std::string(head).size() - 2 - (int)tail.size();
+  std::string head = Percent(done, total);
+  int barWidth = width - 1 - (int)head.size() - 2 - (int)tail.size();
   if (barWidth < 10) {
     std::string line = head + tail.substr(2);
     while (steady && !line.empty() && line.back() == ' ') line.pop_back();
@@ -72,14 +83,39 @@ std::string Progress::Line(uint64_t done, uint64_t total, double seconds, int wi
   return line;
 }
 
+bool Progress::LineFits(uint64_t total, int width) {
+  // Halfway at a byte a second: every figure there, each in its full room.
+  return Line(total / 2, total, 1.0, width, true).size() + 1 <= (size_t)width;
+}
+
+std::string Progress::PlainLine(uint64_t done, uint64_t total, double seconds) {
+  std::string line = Percent(done, total);
+  line.append(" ").append(Megabytes(done)).append(" of ").append(Megabytes(total)).append(" MB");
+  if (seconds > 0 && done > 0 && done < total) {
+    line.append("  ").append(Duration((double)(total - done) / ((double)done / seconds))).append(" left");
+  }
+  return line;
+}
+
+double Progress::BytesPerSecond() const {
+  if (largeSeconds_ > 0) return (double)largeBytes_ / largeSeconds_;
+  if (smallSeconds_ > 0) return (double)smallBytes_ / smallSeconds_;
+  return 0;
+}
+
 uint64_t Progress::EstimatedDone(Clock::time_point now) const {
   uint64_t done = done_;
-  if (measuredSeconds_ > 0) {
-    double rate = (double)measuredBytes_ / measuredSeconds_;
+  double rate = BytesPerSecond();
+  if (rate > 0) {
     for (const auto& [key, file] : running_) {
+      if (file.bytes == 0) continue;
       double elapsed = std::chrono::duration<double>(now - file.start).count();
+      double expected = (double)file.bytes / rate;
+      // Linear up to half the expected time, then slowing smoothly (same value and slope
+      // there): the share reaches 1 only at infinity, so the bar never stands still.
+      double share = elapsed <= expected / 2 ? elapsed / expected : 1 - expected / (4 * elapsed);
       // Short of the file's end: only End says it is done.
-      done += std::min((uint64_t)(elapsed * rate), file.bytes - file.bytes / 100);
+      done += std::min((uint64_t)(share * (double)file.bytes), file.bytes - 1);
     }
   }
   return std::min(done, total_);
@@ -87,20 +123,27 @@ uint64_t Progress::EstimatedDone(Clock::time_point now) const {
 
 void Progress::Tick() {
   std::unique_lock<std::mutex> lock(mutex_);
-  int width = terminal::ErrorWidth();
+  int ticks = 0;
   while (!stop_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; })) {
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = now_();
     if (now - start_ < std::chrono::seconds(1)) continue;
     double seconds = std::chrono::duration<double>(now - start_).count();
-    std::string line = Line(EstimatedDone(now), total_, seconds, width, true);
-    terminal::ShowLine(line);
-    shown_ = true;
+    // Asked every time: the window may have been resized.
+    int width = terminal::ErrorWidth();
+    if (LineFits(total_, width)) {
+      terminal::ShowLine(Line(EstimatedDone(now), total_, seconds, width, true));
+      shown_ = true;
+    } else if (ticks++ % PlainTicks == 0) {
+      if (shown_) terminal::ClearLine();
+      shown_ = false;
+      terminal::PrintLine(PlainLine(EstimatedDone(now), total_, seconds));
+    }
   }
 }
 
 void Progress::Begin(uint64_t key, uint64_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  running_[key] = Running{bytes, Clock::now()};
+  running_[key] = Running{bytes, now_()};
 }
 
 void Progress::End(uint64_t key) {
@@ -108,15 +151,21 @@ void Progress::End(uint64_t key) {
   auto at = running_.find(key);
   if (at == running_.end()) return;
   done_ += at->second.bytes;
-  measuredBytes_ += at->second.bytes;
-  measuredSeconds_ += std::chrono::duration<double>(Clock::now() - at->second.start).count();
+  double seconds = std::chrono::duration<double>(now_() - at->second.start).count();
+  if (at->second.bytes >= LargeFile) {
+    largeBytes_ += at->second.bytes;
+    largeSeconds_ += seconds;
+  } else {
+    smallBytes_ += at->second.bytes;
+    smallSeconds_ += seconds;
+  }
   running_.erase(at);
 }
 
 void Progress::NoteRate(uint64_t bytes, double seconds) {
   std::lock_guard<std::mutex> lock(mutex_);
-  measuredBytes_ += bytes;
-  measuredSeconds_ += seconds;
+  largeBytes_ += bytes;
+  largeSeconds_ += seconds;
 }
 
 uint64_t Progress::DoneAt(Clock::time_point now) const {
@@ -126,7 +175,7 @@ uint64_t Progress::DoneAt(Clock::time_point now) const {
 
 bool Progress::HasRate() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return measuredSeconds_ > 0;
+  return largeSeconds_ > 0;
 }
 
 void Progress::Finish() {

@@ -17,13 +17,30 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
 }
 
+
+// `relative` (folders split by "/") below `folder`, without its "..".
+std::string Below(const std::string& folder, const std::string& relative) {
+  std::string path = folder;
+  for (size_t start = 0; start <= relative.size();) {
+    size_t slash = relative.find('/', start);
+    if (slash == std::string::npos) slash = relative.size();
+    if (slash > start) path = hostfiles::Join(path, relative.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::u8string normal = std::filesystem::path(std::u8string(path.begin(), path.end())).lexically_normal().u8string();
+  return std::string(normal.begin(), normal.end());
+}
+
 }  // namespace
 
 std::vector<std::string> DefaultCandidates() {
   std::string folder = hostfiles::ProgramFolder();
-  std::string up = hostfiles::Join(hostfiles::Join(hostfiles::Join(folder, ".."), "win32"), "sfxstub.exe");
-  std::u8string normal = std::filesystem::path(std::u8string(up.begin(), up.end())).lexically_normal().u8string();
-  return {std::string(normal.begin(), normal.end()), hostfiles::Join(folder, "sfxstub.exe")};
+  std::vector<std::string> candidates = {Below(folder, "../win32/sfxstub.exe")};
+#ifdef KORVALIN_STUB_FOLDER
+  candidates.push_back(Below(folder, KORVALIN_STUB_FOLDER "/sfxstub.exe"));
+#endif
+  candidates.push_back(hostfiles::Join(folder, "sfxstub.exe"));
+  return candidates;
 }
 
 std::string DefaultPath() {
@@ -31,8 +48,11 @@ std::string DefaultPath() {
   for (const std::string& candidate : candidates) {
     if (hostfiles::Readable(candidate)) return candidate;
   }
-  throw Failure("no stub", "neither " + candidates[0] + " nor " + candidates[1] +
-                               " exists; build the Win32 stub or give one with --stub");
+  std::string named;
+  for (size_t i = 0; i < candidates.size(); i++) {
+    named += (i == 0 ? "" : i + 1 == candidates.size() ? " nor " : ", ") + candidates[i];
+  }
+  throw Failure("no stub", "neither " + named + " exists; build the Win32 stub or give one with --stub");
 }
 
 int64_t FirstArchiveSignature(const std::vector<uint8_t>& bytes) {

@@ -7,7 +7,9 @@
 namespace stub {
 
 // Where mksfx looks when --stub is not given: the Win32 build's output beside its own build
-// folder (../win32/sfxstub.exe), then sfxstub.exe next to mksfx (an installed copy).
+// folder (../win32/sfxstub.exe), then where an installation keeps it (on Linux its data
+// folder, ../share/korvalin-sfx/sfxstub.exe from bin/), then sfxstub.exe next to mksfx
+// (mksfx.exe installed on Windows).
 std::vector<std::string> DefaultCandidates();
 // The first candidate that exists; throws Failure naming them all when none does.
 std::string DefaultPath();

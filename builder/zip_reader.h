@@ -20,11 +20,15 @@ struct Entry {
   uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
   uint16_t diskStart = 0, internalAttributes = 0;
   uint32_t externalAttributes = 0;
-  uint32_t storedOffset = 0;   // local header offset as the central record states it
+  uint32_t storedOffset = 0;   // local header offset as the central record states it (the
+                               // Zip64 field's where the record holds the marker and it fits)
   uint64_t localOffset = 0;    // where the local header lies in the file
   std::string name;            // bytes as stored
   std::vector<uint8_t> extra, comment;
   bool zip64 = false;          // saturated fields or a Zip64 extra field
+  // A size or offset of 4 GiB or more, which only Zip64 can state: the 32-bit fields above
+  // then hold the marker.
+  bool needsZip64 = false;
 
   bool IsFolder() const { return !name.empty() && name.back() == '/'; }
   // A DOS volume label, which the extractor leaves alone: the attribute bit from a DOS-like
@@ -46,6 +50,9 @@ struct Archive {
   uint64_t centralOffset = 0;   // the central directory as found
   int64_t shift = 0;            // found minus stated positions: a prefix the writer did not count
   bool zip64 = false;           // Zip64 end records or saturated fields
+  // Read through the Zip64 end record: the count, size and offset of the directory from it,
+  // the sizes and offsets of the entries from their Zip64 fields.
+  bool zip64End = false;
   bool multiDisk = false;
   std::vector<uint8_t> comment;
   std::vector<Entry> entries;
@@ -55,11 +62,14 @@ struct Archive {
   uint64_t Start() const { return entries.empty() ? endOffset : firstLocal; }
 };
 
-// Throws Failure naming the file when no end record or a damaged central directory is found.
+// Throws Failure naming the file when no end record or a damaged central directory is found,
+// and when a Zip64 end record says other than the plain one or than what it points at, so
+// that tools that read Zip64 and tools that do not would see different archives.
 Archive Read(const InputFile& file);
 
 struct Local {
-  uint16_t flags = 0, nameLength = 0, extraLength = 0;
+  uint16_t flags = 0, method = 0, nameLength = 0, extraLength = 0;
+  uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
   std::string name;
   std::vector<uint8_t> extra;
   uint64_t dataOffset = 0;

@@ -70,6 +70,78 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Zip64 archives whose sizes and offsets all fit 32 bits, as Info-ZIP's zip and Go write
+// them: read through their Zip64 end records and fields, and wrapped as a plain archive that
+// every reader and our own --test take, with the same content. Where the only Zip64 fields
+// are in local headers (Python's zipfile, zip writing to a pipe), the directory is a plain
+// one, which the extractor's walk is asked about as for any plain archive.
+struct Zip64Case {
+  const char* title;
+  std::string command;  // run in the scratch folder, writes in.zip there
+  // Only local Zip64 fields, in a plain directory: the extractor's walk is asked about the
+  // archive as it stands, as for any plain one; where it refuses it, so does --from-zip,
+  // with these words.
+  const char* refused = nullptr;
+  bool zip64Directory = true;  // a Zip64 end record or central Zip64 fields
+};
+
+void PrintTo(const Zip64Case& c, std::ostream* os) { *os << c.title; }
+
+class WrapsZip64ThatFits : public testing::TestWithParam<Zip64Case> {};
+
+TEST_P(WrapsZip64ThatFits, AsAPlainArchive) {
+  scratch::Folder folder;
+  scratch::WriteFile(folder / "a.txt", scratch::Prose(30000, 7));
+  ASSERT_EQ(foreign::Run("cd " + Quote(folder.path()) + " && " + GetParam().command).status, 0);
+  std::string in = folder / "in.zip", out = folder / "paket.exe";
+  foreign::Result run = Wrap(folder, in);
+  if (GetParam().refused) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.output, GetParam().refused)) << run.output;
+    return;
+  }
+  if (GetParam().zip64Directory) {
+    ASSERT_TRUE(Contains(Mksfx("--list " + Quote(in)).output, "Zip64 records")) << "not a Zip64 archive";
+  }
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(foreign::Complaints(out), "");
+  EXPECT_EQ(mksfxtest::CrcAndSize(foreign::PythonListing(out).output),
+            mksfxtest::CrcAndSize(foreign::PythonListing(in).output));
+  foreign::Result list = Mksfx("--list " + Quote(out));
+  EXPECT_FALSE(Contains(list.output, "Zip64")) << list.output;
+  foreign::Result test = Mksfx("--test " + Quote(out));
+  EXPECT_EQ(test.status, 0) << test.output;
+  // unzip gives back the content as it went in.
+  ASSERT_EQ(foreign::Run("cd " + Quote(folder.path()) + " && mkdir x && unzip -q -d x " + Quote(out)).status, 0);
+  for (const auto& entry : fs::directory_iterator(folder / "x")) {
+    std::string name = entry.path().filename().string();
+    EXPECT_EQ(scratch::ReadFile(entry.path().string()), name == "-" ? scratch::ReadFile(folder / "seq.txt")
+                                                                      : scratch::ReadFile(folder / name))
+        << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, WrapsZip64ThatFits,
+    testing::Values(Zip64Case{"zip_fz", "seq 1 3000 > b.txt && zip -q -fz in.zip a.txt b.txt"},
+                    // zip cannot know the size of what it reads from standard input: Zip64 fields, always.
+                    Zip64Case{"zip_from_stdin", "seq 1 10000 > seq.txt && zip -q in.zip - < seq.txt"},
+                    Zip64Case{"zip_fz_from_stdin", "seq 1 10000 > seq.txt && zip -q -fz -0 in.zip - < seq.txt"},
+                    // Zip64 fields in the local headers only: zipfile writes the plain directory.
+                    Zip64Case{"python_force_zip64",
+                              "python3 -c \"import zipfile\n"
+                              "with zipfile.ZipFile('in.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "  z.write('a.txt')\n"
+                              "  with z.open('b.txt', 'w', force_zip64=True) as f: f.write(open('a.txt', 'rb').read()[::-1])\n"
+                              "open('b.txt', 'wb').write(open('a.txt', 'rb').read()[::-1])\"",
+                              nullptr, false},
+                    // zip writing to a pipe: local Zip64 fields and a Zip64 descriptor behind the data,
+                    // which the extractor does not find.
+                    Zip64Case{"zip_to_a_pipe", "seq 1 10000 | zip -q - - | cat > in.zip", "Data-Descriptor nicht gefunden."},
+                    Zip64Case{"go_fixture", "cp " + Quote(Fixtures + "deflate/go-zip64.zip") + " in.zip && printf "
+                                            "'This small file is in ZIP64 format.\\n' > README"}),
+    [](const testing::TestParamInfo<Zip64Case>& info) { return std::string(info.param.title); });
+
 TEST(FromZip, WrapsWhatInfoZipMakes) {
   scratch::Folder folder;
   auto files = mksfxtest::MixedTree();
@@ -165,6 +237,27 @@ TEST_P(RefusesUpFront, NamingTheEntryAndWritingNothing) {
 
 std::string Fixture(const char* name) { return Fixtures + name; }
 
+// folder/in.zip from `zip -fz` of a small file, then changed by a Python statement on the
+// bytes `d` (the Zip64 end record at `z64`, the central record at `c`).
+std::string Zip64Patched(const scratch::Folder& f, const char* change) {
+  scratch::WriteFile(f / "a.txt", scratch::Prose(3000, 1));
+  EXPECT_EQ(foreign::Run("cd " + Quote(f.path()) + " && zip -q -fz in.zip a.txt").status, 0);
+  std::string script = std::string("import struct, sys\n"
+                                   "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                   "z64 = d.rfind(b'PK\\x06\\x06'); c = d.rfind(b'PK\\x01\\x02')\n") +
+                       change + "\nopen(sys.argv[1], 'wb').write(d)\n";
+  EXPECT_EQ(PythonZip(f, script), 0);
+  return f / "in.zip";
+}
+// The central record's Zip64 field (behind the name and the time fields zip writes first)
+// states 5 GiB for the uncompressed size.
+const char* const Zip64SizeOf5Gib =
+    "n, e = struct.unpack_from('<HH', d, c + 28)\n"
+    "x = d[c + 46 + n:c + 46 + n + e]; i = x.find(b'\\x01\\x00\\x08\\x00')\n"
+    "struct.pack_into('<Q', d, c + 46 + n + i + 4, 5 << 30)";
+// The Zip64 end record counts two entries where the plain one counts one.
+const char* const Zip64CountOf2 = "struct.pack_into('<QQ', d, z64 + 24, 2, 2)";
+
 std::string Written(const scratch::Folder& f, const std::vector<zipwriter::Entry>& entries) {
   scratch::WriteFile(f / "in.zip", zipwriter::Write({}, entries));
   return f / "in.zip";
@@ -205,7 +298,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"lzma", [](auto&) { return Fixture("refused/dotnet-LZMA.zip"); }, "method 14 (LZMA)"},
         Refusal{"tokenized", [](auto&) { return Fixture("refused/commons-moby.zip"); }, "method 7"},
         Refusal{"deflate64", [](auto&) { return Fixture("refused/commons-COMPRESS-380-dd.zip"); }, "method 9 (deflate64)"},
-        Refusal{"zip64", [](auto&) { return Fixture("deflate/go-zip64.zip"); }, "Zip64"},
+        // A true Zip64 need: a size only Zip64 can state, more entries than the plain end
+        // record counts; and Zip64 records that say other than the plain ones.
+        Refusal{"zip64_size_of_4_gib", [](const scratch::Folder& f) { return Zip64Patched(f, Zip64SizeOf5Gib); }, "a.txt: 4 GiB or larger"},
+        Refusal{"zip64_65536_entries",
+                [](const scratch::Folder& f) {
+                  EXPECT_EQ(PythonZip(f, "import sys, zipfile\n"
+                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                         "    for i in range(65536): z.writestr(str(i), '')\n"),
+                            0);
+                  return f / "in.zip";
+                },
+                "65536 entries, more than an archive holds without Zip64"},
+        Refusal{"zip64_end_records_disagree", [](const scratch::Folder& f) { return Zip64Patched(f, Zip64CountOf2); },
+                "its end record and its Zip64 end record state different directories"},
         Refusal{"korean_name", [](auto&) { return Fixture("deflate/dotnet-unicode.zip"); }, "which code page 850"},
         Refusal{"cyrillic_name", [](auto&) { return Fixture("deflate/sharpcompress-Zip.deflate.dd.zip"); }, "тест.txt: the name holds \"т\""},
         Refusal{"chinese_name", [](auto&) { return Fixture("deflate/go-utf8-winzip.zip"); }, "世界: the name holds \"世\""},

@@ -141,13 +141,16 @@ TEST(Mksfx, FindsTheStubBesideItself) {
   scratch::Folder folder;
   mksfxtest::MakeTree(folder / "src", {{"a.txt", scratch::Bytes("a")}});
   std::string stub = mksfxtest::JunkStub(folder, 5000);
-  // Build tree layout (host/ and win32/ side by side), then an installed copy.
-  for (const char* layout : {"build", "installed"}) {
+  // Build tree layout (host/ and win32/ side by side), an installation's data folder, then
+  // a copy beside the program (as mksfx.exe is installed).
+  for (std::string layout : {"build", "data folder", "beside"}) {
     scratch::Folder tree;
-    std::string bin = tree / (std::string(layout) == "build" ? "host" : "bin");
+    std::string bin = tree / (layout == "build" ? "host" : "bin");
     fs::create_directories(bin);
     fs::copy_file(MKSFX_PATH, bin + "/mksfx");
-    std::string stubCopy = std::string(layout) == "build" ? tree / "win32/sfxstub.exe" : bin + "/sfxstub.exe";
+    std::string stubCopy = layout == "build"         ? tree / "win32/sfxstub.exe"
+                           : layout == "data folder" ? tree / "share/korvalin-sfx/sfxstub.exe"
+                                                     : bin + "/sfxstub.exe";
     fs::create_directories(fs::path(stubCopy).parent_path());
     fs::copy_file(stub, stubCopy);
     std::string out = folder / "p.exe";

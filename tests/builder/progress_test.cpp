@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 TEST(Progress, LineShowsBytesRateAndTimeLeft) {
@@ -47,21 +50,95 @@ TEST(Progress, SteadyLineKeepsTheBarInPlaceFromStartToEnd) {
   EXPECT_EQ(lines[5].substr(0, 5), "100% ");
 }
 
+// A clock the test moves by hand.
+struct FakeClock {
+  Progress::Clock::time_point now{};
+  std::function<Progress::Clock::time_point()> Reader() {
+    return [this] { return now; };
+  }
+  void Advance(double seconds) { now += std::chrono::duration_cast<Progress::Clock::duration>(std::chrono::duration<double>(seconds)); }
+};
+
 TEST(Progress, CountsAFileInsideItsCompressionByTheMeasuredRate) {
-  using Clock = std::chrono::steady_clock;
-  Progress progress(200000000, false);
+  FakeClock clock;
+  Progress progress(200000000, false, clock.Reader());
   EXPECT_FALSE(progress.HasRate());
   progress.Begin(0, 100000000);
-  EXPECT_EQ(progress.DoneAt(Clock::now() + std::chrono::seconds(5)), 0u);  // no rate yet: nothing guessed
-  progress.NoteRate(1000000, 0.1);  // 10 MB/s, from a sample
-  Clock::time_point now = Clock::now();
-  uint64_t after2s = progress.DoneAt(now + std::chrono::seconds(2));
-  EXPECT_GE(after2s, 19990000u);
-  EXPECT_LE(after2s, 20500000u);  // the moments between Begin and now
-  // Never past the file's end before the compressor has returned.
-  EXPECT_EQ(progress.DoneAt(now + std::chrono::seconds(60)), 99000000u);
+  clock.Advance(5);
+  EXPECT_EQ(progress.DoneAt(clock.now), 0u);  // no rate yet: nothing guessed
+  progress.NoteRate(1000000, 0.1);  // 10 MB/s, from a sample: 10 s expected for the file
+  EXPECT_TRUE(progress.HasRate());
+  EXPECT_EQ(progress.DoneAt(clock.now), 50000000u);  // linear up to half the expected time
+  clock.Advance(5);
+  EXPECT_EQ(progress.DoneAt(clock.now), 75000000u);  // then slowing: 3/4 at the expected time
+  clock.Advance(10);
+  EXPECT_EQ(progress.DoneAt(clock.now), 87500000u);  // 7/8 at twice it
   progress.End(0);
-  EXPECT_EQ(progress.DoneAt(now), 100000000u);
+  EXPECT_EQ(progress.DoneAt(clock.now), 100000000u);
+}
+
+// One 400 MB file and 2,000 small ones, where the small files' rate says nothing of the
+// large one's and the large one takes three times what its sample promised: the bar must
+// keep moving every second until the file ends, never reach it before, and the small files
+// must not lend the large one their rate.
+TEST(Progress, ABarThatIsWrongAboutALargeFileKeepsMovingAndNeverRunsAhead) {
+  constexpr uint64_t Small = 2000, SmallBytes = 1000, Large = 400000000;
+  FakeClock clock;
+  Progress progress(Large + Small * SmallBytes, false, clock.Reader());
+  // Small files: a thousand bytes in a tenth of a millisecond each, 10 MB/s, mostly opening.
+  for (uint64_t i = 0; i < Small; i++) {
+    progress.Begin(i, SmallBytes);
+    clock.Advance(0.0001);
+    progress.End(i);
+  }
+  EXPECT_FALSE(progress.HasRate());  // small files do not count as a rate for large ones
+  progress.NoteRate(1000000, 0.005);  // the large file's head: 200 MB/s, 2 s for the file
+  progress.Begin(Small, Large);
+  uint64_t before = progress.DoneAt(clock.now);
+  EXPECT_EQ(before, Small * SmallBytes);
+  for (int tenth = 1; tenth <= 60; tenth++) {  // the file takes 6 s
+    clock.Advance(0.1);
+    uint64_t done = progress.DoneAt(clock.now);
+    EXPECT_GT(done, before) << "stalled at " << tenth / 10.0 << " s";
+    EXPECT_LT(done, Large + Small * SmallBytes) << "reached the end at " << tenth / 10.0 << " s";
+    // Never more than the sample's promise, however long it takes.
+    EXPECT_LE(done - Small * SmallBytes, (uint64_t)(tenth / 10.0 * 200000000)) << tenth;
+    before = done;
+  }
+  progress.End(Small);
+  EXPECT_EQ(progress.DoneAt(clock.now), Large + Small * SmallBytes);
+}
+
+TEST(Progress, WithoutALargeFileMeasuredTheSmallFilesRateServes) {
+  FakeClock clock;
+  Progress progress(10000000, false, clock.Reader());
+  progress.Begin(0, 1000);
+  clock.Advance(0.001);  // 1 MB/s
+  progress.End(0);
+  progress.Begin(1, 4000000);  // 4 s expected
+  clock.Advance(1);
+  EXPECT_EQ(progress.DoneAt(clock.now), 1000u + 1000000u);
+  clock.Advance(1);
+  progress.End(1);  // a large file ended: its 2 MB/s now rules
+  EXPECT_TRUE(progress.HasRate());
+  progress.Begin(2, 4000000);
+  clock.Advance(1);
+  EXPECT_EQ(progress.DoneAt(clock.now), 4001000u + 2000000u);
+}
+
+TEST(Progress, ANarrowTerminalGetsAPlainLineThatFits) {
+  constexpr uint64_t Total = 402000000;
+  EXPECT_TRUE(Progress::LineFits(Total, 80));
+  EXPECT_FALSE(Progress::LineFits(Total, 40));
+  for (int width : {60, 80, 132}) {
+    if (!Progress::LineFits(Total, width)) continue;
+    for (uint64_t done : {0ull, 1000ull, 201000000ull, 401999999ull, 402000000ull}) {
+      EXPECT_LT(Progress::Line(done, Total, 3.5, width, true).size(), (size_t)width) << width << " " << done;
+    }
+  }
+  std::string plain = Progress::PlainLine(201000000, Total, 10);
+  EXPECT_EQ(plain, " 50%  201.0 of 402.0 MB  0:10 left");
+  EXPECT_LT(plain.size(), 40u);
 }
 
 }  // namespace

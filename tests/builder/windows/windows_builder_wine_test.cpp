@@ -217,6 +217,24 @@ TEST_F(WindowsBuilder, WrapsAZipAsTheLinuxBuilderDoes) {
   EXPECT_NE(test.output.find("No errors: all 3 entries of windows.exe are sound."), std::string::npos) << test.output;
 }
 
+// Info-ZIP's zip with Zip64 records forced, one entry read from standard input: mksfx.exe
+// writes what the Linux builder writes, and the real stub extracts it.
+TEST_F(WindowsBuilder, WrapsAZip64ArchiveThatFitsForTheStub) {
+  std::vector<uint8_t> content = scratch::Prose(40000, 9);
+  scratch::WriteFile(folder_ / "liesmich.txt", content);
+  ASSERT_EQ(foreign::Run("cd " + Quote(folder_.path()) + " && zip -q -fz z64.zip liesmich.txt && zip -q z64.zip - < liesmich.txt").status, 0);
+  foreign::Result linux = Linux(std::string("-q --stub ") + Quote(STUB_PATH) + " --from-zip z64.zip -o linux.exe");
+  ASSERT_EQ(linux.status, 0) << linux.output;
+  foreign::Result windows = Windows("-q --from-zip z64.zip -o paket.exe");
+  ASSERT_EQ(windows.status, 0) << windows.output;
+  EXPECT_TRUE(scratch::ReadFile(folder_ / "paket.exe") == scratch::ReadFile(folder_ / "linux.exe"));
+  foreign::Result run = mksfxtest::ExtractUnderWine(folder_, folder_ / "paket.exe");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, mksfxtest::ExtractedUnderWine);
+  EXPECT_TRUE(scratch::ReadFile(folder_ / "root/d/Ziel/liesmich.txt") == content);
+  EXPECT_TRUE(scratch::ReadFile(folder_ / "root/d/Ziel/-") == content);
+}
+
 TEST_F(WindowsBuilder, TakesPathsLongerThanWindowsAllowsAndSaysWhatIsWrong) {
   // 300 characters below the scratch folder, past the 260 of MAX_PATH.
   std::string deep = "lang";
