@@ -104,9 +104,10 @@ void BuildHuffTable(const uint8_t* lengths, int count, int simpleCount, const ui
     offset[L + 1] = offset[L] + real;
   }
   int symbolCodes = offset[MaxCodeLength + 1];
-  for (int s = 0; s < count; s++) {
-    if (lengths[s] != 0) valueList[offset[lengths[s]]++] = (int16_t)s;
-  }
+  // Symbols without a code go behind the list's end, where nothing reads them: no branch on
+  // a length, which in a literal/length set is hard to foresee.
+  offset[0] = symbolCodes;
+  for (int s = 0; s < count; s++) valueList[offset[lengths[s]]++] = (int16_t)s;
 
   // The walk over all codes. `code` holds the current code with its first bit in bit 0.
   HuffEntry* levelTable[MaxCodeLength];
