@@ -24,12 +24,14 @@ static_assert(WideWord ? BitWordRefilled - 2 * MaxCodeBits >= MaxCodeBits
                        : BitWordRefilled >= MaxCodeBits + MaxLengthExtra && BitWordRefilled >= MaxDistanceExtra,
               "each refill covers what follows it");
 constexpr int PassInputBytes = BitWindowReach(PassRefills);
-// The room a pass needs at the segment's end. On a 64-bit word, room for its literals (up
-// to three): a match that does not fit ends the loop at that match, so small entries run
-// here nearly to their end. On a 32-bit word, room for the longest match: the check per
-// match costs the stub's code more than it saves.
-constexpr bool MatchesChecked = WideWord;
-constexpr int PassRoom = MatchesChecked ? 3 : MaxMatchLength;
+// The room a pass needs at the segment's end: for the longest match, or, where each match
+// is checked against the room left, for the literals of a pass (up to three on a 64-bit
+// word). The checked loop takes over near the segment's end, so small entries run fast
+// nearly to their end, and only there, since the check slows every match. Only on a 64-bit
+// word: in the stub's 32-bit code the second loop would cost more than it saves.
+constexpr bool TailLoop = WideWord;
+template <bool matchesChecked>
+constexpr int PassRoom = matchesChecked ? 3 : MaxMatchLength;
 
 // Whether a match at segment position `fill` reaches before the entry's first byte, which
 // deflate forbids: there the ring holds what the previous entry left. Once a whole ring of
@@ -49,12 +51,13 @@ static inline bool ReachesBeforeEntry(int fill, int distance) { return distance 
 // with the entry of its first code looked up. The loop hands bitPos and windowFill back
 // wherever it stops; a code looked up ahead is simply dropped. Returns 1 after the
 // end-of-block code, 0 when the conditions no longer hold.
+template <bool matchesChecked>
 static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int litBits, int distBits) {
   if (!fastLoopsOn) return 0;
   const uint8_t* lastRefill = bitInput.inputBuffer + (bitInput.validBits >> 3) - PassInputBytes;
   int fill = window.windowFill;
   const int capacity = window.windowCapacity;
-  const int fillEnd = capacity - PassRoom;
+  const int fillEnd = capacity - PassRoom<matchesChecked>;
   // Opening the window reads a word at bitPos / 8, which lies in the data when that byte
   // is no later than lastRefill; the first pass then starts after a refill like all others.
   if (bitInput.inputBuffer + (bitInput.bitPos >> 3) > lastRefill || fill >= fillEnd) return 0;
@@ -125,7 +128,7 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
     }
     DropBits(b, e.bits);
     int length = (int)(e.value + TakeBits(b, e.op));
-    if (MatchesChecked && length >= matchEnd - out) {
+    if (matchesChecked && length >= matchEnd - out) {
       b.count = passStart;  // back before the length code: no refill since the pass began
       break;
     }
@@ -158,7 +161,10 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
 
 void InflateCodes(const HuffEntry* litTable, const HuffEntry* distTable, int litBits, int distBits) {
   for (;;) {
-    if (FastCodes(litTable, distTable, litBits, distBits)) return;
+    if (FastCodes<false>(litTable, distTable, litBits, distBits)) return;
+    if constexpr (TailLoop) {
+      if (FastCodes<true>(litTable, distTable, litBits, distBits)) return;
+    }
     HuffEntry e = HuffDecode(litTable, litBits);
     if (e.op == OpLiteral) {
       PutByte((uint8_t)e.value);
