@@ -9,7 +9,10 @@ constexpr int MaxCodeLength = 16;
 // The largest alphabet handed to the builder: Inflate's 288 literal/length symbols.
 constexpr int MaxSymbols = 320;
 
-void ResetHuffArena() { decoderTables.huff.used = 0; }
+void ResetHuffArena() {
+  decoderTables.huff.used = 0;
+  fixedTablesHeld = 0;
+}
 
 // Hands out `size` consecutive slots, or ends the entry when they would pass the last slot:
 // only incomplete distance sets with long codes can ask for that much (see HuffArenaSlots).
@@ -101,9 +104,10 @@ void BuildHuffTable(const uint8_t* lengths, int count, int simpleCount, const ui
     offset[L + 1] = offset[L] + real;
   }
   int symbolCodes = offset[MaxCodeLength + 1];
-  for (int s = 0; s < count; s++) {
-    if (lengths[s] != 0) valueList[offset[lengths[s]]++] = (int16_t)s;
-  }
+  // Symbols without a code go behind the list's end, where nothing reads them: no branch on
+  // a length, which in a literal/length set is hard to foresee.
+  offset[0] = symbolCodes;
+  for (int s = 0; s < count; s++) valueList[offset[lengths[s]]++] = (int16_t)s;
 
   // The walk over all codes. `code` holds the current code with its first bit in bit 0.
   HuffEntry* levelTable[MaxCodeLength];
@@ -150,8 +154,14 @@ void BuildHuffTable(const uint8_t* lengths, int count, int simpleCount, const ui
       HuffEntry entry = CodeEntry(sym, k - w, simpleCount, baseList, extraList, listLength);
       int width = levelWidth[h];
       uint32_t flip = invertedCodes ? BitMask[width] : 0;
+      // One store per slot: the entry as a single 64-bit value, which the compiler would
+      // otherwise write field by field.
+      uint64_t packed;
+      __builtin_memcpy(&packed, &entry, sizeof packed);
       HuffEntry* target = levelTable[h];
-      for (uint32_t t = code >> w; t < (1u << width); t += 1u << (k - w)) target[t ^ flip] = entry;
+      for (uint32_t t = code >> w; t < (1u << width); t += 1u << (k - w)) {
+        __builtin_memcpy(target + (t ^ flip), &packed, sizeof packed);
+      }
 
       // Reversed increment: add 1 at the code's last bit, carrying towards its first.
       uint32_t bit = 1u << (k - 1);

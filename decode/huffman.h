@@ -43,8 +43,9 @@ constexpr int HuffIncompleteDistanceBitsThatFit = 11;  // at most 3,070 slots
 constexpr int HuffSlotsMax(int a, int b) { return a > b ? a : b; }
 
 // What lives in the arena at once: ResetHuffArena runs before each of Inflate's code-length
-// code, before each block's literal/length and distance codes (dynamic or fixed), and once
-// per Explode entry before its two or three trees.
+// code, before each block's literal/length and distance codes (dynamic, or fixed when the
+// arena does not hold the fixed ones yet: they are kept only while nothing else is built),
+// and once per Explode entry before its two or three trees.
 //   Inflate: max(128, 854 + 156, 424) = 1010
 //   Explode: 884 + 314 + 314 = 1512
 // So every complete set of every decoder fits, with room to spare. Incomplete distance sets

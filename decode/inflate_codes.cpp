@@ -24,6 +24,14 @@ static_assert(WideWord ? BitWordRefilled - 2 * MaxCodeBits >= MaxCodeBits
                        : BitWordRefilled >= MaxCodeBits + MaxLengthExtra && BitWordRefilled >= MaxDistanceExtra,
               "each refill covers what follows it");
 constexpr int PassInputBytes = BitWindowReach(PassRefills);
+// The room a pass needs at the segment's end: for the longest match, or, where each match
+// is checked against the room left, for the literals of a pass (up to three on a 64-bit
+// word). The checked loop takes over near the segment's end, so small entries run fast
+// nearly to their end, and only there, since the check slows every match. Only on a 64-bit
+// word: in the stub's 32-bit code the second loop would cost more than it saves.
+constexpr bool TailLoop = WideWord;
+template <bool matchesChecked>
+constexpr int PassRoom = matchesChecked ? 3 : MaxMatchLength;
 
 // Whether a match at segment position `fill` reaches before the entry's first byte, which
 // deflate forbids: there the ring holds what the previous entry left. Once a whole ring of
@@ -31,19 +39,25 @@ constexpr int PassInputBytes = BitWindowReach(PassRefills);
 static inline bool ReachesBeforeEntry(int fill, int distance) { return distance > fill + window.outputBehind; }
 
 // The fast loop: the simple loop's work on the same bits and bytes, for as long as the
-// buffer holds PassInputBytes bytes of data from `next` on and the segment has room for the
-// longest match and one byte more. Under these two conditions all bits of a pass come from
-// data in the buffer and lie at least 16 bits below validBits, so the simple loop would
-// neither refill nor run out during the pass (it never looks further ahead than the bits
-// of the pass), and no pass fills the segment, so nothing is flushed or checked. Each pass
-// starts just after a refill with the entry of its first code looked up. The loop hands
-// bitPos and windowFill back wherever it stops; a code looked up ahead is simply dropped.
-// Returns 1 after the end-of-block code, 0 when the conditions no longer hold.
+// buffer holds PassInputBytes bytes of data from `next` on and the segment has PassRoom
+// bytes and one more left. Under these two conditions all bits of a pass come from data in
+// the buffer and lie at least 16 bits below validBits, so the simple loop would neither
+// refill nor run out during the pass (it never looks further ahead than the bits of the
+// pass), and no literal fills the segment. Where matches are checked, a match is copied
+// here only while it leaves a byte of the segment and two words of the ring free; at one
+// that does not, the loop stops with bitPos back at its length code, which starts the pass,
+// for the simple loop to decode and copy with its flush and checks. Elsewhere no pass fills
+// the segment. So nothing is flushed or checked here. Each pass starts just after a refill
+// with the entry of its first code looked up. The loop hands bitPos and windowFill back
+// wherever it stops; a code looked up ahead is simply dropped. Returns 1 after the
+// end-of-block code, 0 when the conditions no longer hold.
+template <bool matchesChecked>
 static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int litBits, int distBits) {
   if (!fastLoopsOn) return 0;
   const uint8_t* lastRefill = bitInput.inputBuffer + (bitInput.validBits >> 3) - PassInputBytes;
   int fill = window.windowFill;
-  const int fillEnd = window.windowCapacity - MaxMatchLength;
+  const int capacity = window.windowCapacity;
+  const int fillEnd = capacity - PassRoom<matchesChecked>;
   // Opening the window reads a word at bitPos / 8, which lies in the data when that byte
   // is no later than lastRefill; the first pass then starts after a refill like all others.
   if (bitInput.inputBuffer + (bitInput.bitPos >> 3) > lastRefill || fill >= fillEnd) return 0;
@@ -53,6 +67,7 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
   const HuffEntry* slots = decoderTables.huff.slots;
   uint8_t* out = window.windowBytes + fill;
   uint8_t* const outEnd = window.windowBytes + fillEnd;
+  uint8_t* const matchEnd = window.windowBytes + capacity - MatchBlock;
   BitWindow b;
   OpenBitWindow(b);
   if (b.next > lastRefill) return 0;  // nothing taken yet: bitPos stands
@@ -86,6 +101,7 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
       e = litTable[b.word & litMask];
       continue;
     }
+    const int passStart = b.count;
     if (e.op > MaxLengthExtra) {
       // Not a length code of the first level: a link to a longer code's sub-table, the end
       // of the block, or an invalid code.
@@ -112,6 +128,10 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
     }
     DropBits(b, e.bits);
     int length = (int)(e.value + TakeBits(b, e.op));
+    if (matchesChecked && length >= matchEnd - out) {
+      b.count = passStart;  // back before the length code: no refill since the pass began
+      break;
+    }
     if constexpr (!WideWord) RefillBitWindow(b);
     HuffEntry d = TakeHuffCode(b, distTable, distMask);
     if (d.op == OpInvalid) {
@@ -124,6 +144,7 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
       outcome = -1;
       break;
     }
+
     // The next code first: its lookup need not wait for the copy.
     RefillBitWindow(b);
     e = litTable[b.word & litMask];
@@ -140,7 +161,10 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
 
 void InflateCodes(const HuffEntry* litTable, const HuffEntry* distTable, int litBits, int distBits) {
   for (;;) {
-    if (FastCodes(litTable, distTable, litBits, distBits)) return;
+    if (FastCodes<false>(litTable, distTable, litBits, distBits)) return;
+    if constexpr (TailLoop) {
+      if (FastCodes<true>(litTable, distTable, litBits, distBits)) return;
+    }
     HuffEntry e = HuffDecode(litTable, litBits);
     if (e.op == OpLiteral) {
       PutByte((uint8_t)e.value);

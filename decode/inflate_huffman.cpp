@@ -3,6 +3,7 @@
 #include "decode/bitinput.h"
 #include "decode/inflate_blocks.h"
 #include "decode/inflate_tables.h"
+#include "decode/tables.h"
 #include "decode/unwind.h"
 
 constexpr int MaxLiteralCodes = 288;
@@ -25,21 +26,30 @@ static void BuildDistanceTable(const uint8_t* lengths, int count, int lookupBits
                  IncompleteAllowed, CodesAsSent);
 }
 
+// The fixed codes are the same in every fixed block, so their tables are built once and
+// kept while nothing else is built in the arena (see fixedTablesHeld). Built on an empty
+// arena at the widths asked, which lie between the sets' shortest and longest codes, the
+// literal/length table takes the first 392 slots and the distance table the next 32.
+constexpr int FixedLiteralSlots = 392;
+
 void InflateFixed() {
-  uint8_t lengths[MaxLiteralCodes];
-  int s = 0;
-  for (; s < 144; s++) lengths[s] = 8;
-  for (; s < 256; s++) lengths[s] = 9;
-  for (; s < 280; s++) lengths[s] = 7;
-  for (; s < 288; s++) lengths[s] = 8;
-  ResetHuffArena();
-  const HuffEntry* litTable;
-  const HuffEntry* distTable;
-  int litBits, distBits;
-  BuildLiteralTable(lengths, MaxLiteralCodes, InflateFixedLiteralLookupBits, &litTable, &litBits);
-  for (s = 0; s < DistanceListLength; s++) lengths[s] = 5;
-  BuildDistanceTable(lengths, DistanceListLength, InflateFixedDistanceLookupBits, &distTable, &distBits);
-  InflateCodes(litTable, distTable, litBits, distBits);
+  const HuffEntry* slots = decoderTables.huff.slots;
+  if (!fixedTablesHeld) {
+    uint8_t lengths[MaxLiteralCodes];
+    int s = 0;
+    for (; s < 144; s++) lengths[s] = 8;
+    for (; s < 256; s++) lengths[s] = 9;
+    for (; s < 280; s++) lengths[s] = 7;
+    for (; s < 288; s++) lengths[s] = 8;
+    ResetHuffArena();
+    const HuffEntry* table;
+    int bits;
+    BuildLiteralTable(lengths, MaxLiteralCodes, InflateFixedLiteralLookupBits, &table, &bits);
+    for (s = 0; s < DistanceListLength; s++) lengths[s] = 5;
+    BuildDistanceTable(lengths, DistanceListLength, InflateFixedDistanceLookupBits, &table, &bits);
+    fixedTablesHeld = 1;
+  }
+  InflateCodes(slots, slots + FixedLiteralSlots, InflateFixedLiteralLookupBits, InflateFixedDistanceLookupBits);
 }
 
 void InflateDynamic() {

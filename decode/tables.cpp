@@ -2,3 +2,4 @@
 #include "decode/tables.h"
 
 DecoderTables decoderTables;
+int fixedTablesHeld;

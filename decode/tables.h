@@ -23,6 +23,10 @@ union DecoderTables {
 };
 
 extern DecoderTables decoderTables;
+// Whether the arena holds Inflate's fixed-code tables, built by an earlier fixed block: they
+// stay there, also from one entry to the next, until anything else is built in the block or
+// another decoder takes it. Whoever writes the block clears this first.
+extern int fixedTablesHeld;
 
 static_assert(sizeof(ShrinkTables) >= 32770, "dictionary tables need 32,770 bytes");
 static_assert(sizeof(ReduceTables) == 16640, "256 sets of 64 bytes and 256 counts");

@@ -45,6 +45,7 @@ void Unreduce(const DecodeJob* job) {
   for (int i = ClearedHistoryStart; i < WindowSize; i++) window.windowBytes[i] = 0;
 
   ReduceTables& t = decoderTables.reduce;
+  fixedTablesHeld = 0;
   for (int v = 255; v >= 0; v--) {
     int n = (int)GetBits(6);
     t.counts[v] = (uint8_t)n;

@@ -133,6 +133,7 @@ RunEnded RunProgram(const std::vector<uint8_t>& program) {
   window = OutputWindow{};
   bitInput = BitInput{};
   decoderTables = DecoderTables{};
+  fixedTablesHeld = 0;
   imageCheck = ImageCheck{};
   unwindPoint = UnwindPoint{};
   unwindCode = 0;

@@ -315,6 +315,7 @@ TEST(HuffTable, ArenaNeverOverflows) {
   for (const ArenaCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::memset(&decoderTables, 0xA5, sizeof decoderTables);
+    fixedTablesHeld = 0;  // the arena no longer holds them
     decoderTables.huff.used = c.usedBefore;
     std::vector<uint8_t> l(c.lengths.begin(), c.lengths.end());
     int lookupBits = c.lookupAsked;

@@ -303,4 +303,62 @@ TEST(InflateEdges, DegenerateCodes) {
   });
 }
 
+// The fixed-code tables stay in the arena from one fixed block to the next, across entries
+// too, and are built again once anything else has used the arena: a dynamic block's tables,
+// or Unshrink's dictionary in the same memory. One process, entries one after the other.
+TEST(InflateEdges, FixedTablesAfterOtherTables) {
+  auto fixed = [](int final, const std::string& text) {
+    return [=](DeflateBits& o) {
+      FixedHeader(o, final);
+      FixedText(o, text);
+      FixedMatch(o, 6, (int)text.size());  // the text's first six bytes again
+      FixedSymbol(o, 256);
+    };
+  };
+  auto dynamic = [](int final) {
+    return [=](DeflateBits& o) {
+      std::vector<int> lit(288), dist(32, 5);
+      for (int s = 0; s < 288; s++) lit[s] = s < 224 ? 8 : 9;
+      std::vector<int> all = lit;
+      all.insert(all.end(), dist.begin(), dist.end());
+      o.Bits((uint32_t)final, 1).Bits(2, 2);
+      DynamicHeader(o, 288, 32, AllCodeLengthLengths(), Plain(all));
+      PrefixCode litCode(lit), distCode(dist);
+      for (char c : std::string("Hi")) litCode.Put(o, c);
+      litCode.Put(o, 256);
+    };
+  };
+  auto entry = [](std::initializer_list<std::function<void(DeflateBits&)>> blocks) {
+    DeflateBits o;
+    for (const auto& b : blocks) b(o);
+    return o.Bytes();
+  };
+  struct Step {
+    const char* name;
+    Bytes stream;
+    void (*decoder)(const DecodeJob*);
+    int method;
+    std::string expect;
+  };
+  DeflateBits shrunk;  // "ABC" as three 9-bit codes
+  for (char c : std::string("ABC")) shrunk.Bits((uint32_t)c, 9);
+  const std::vector<Step> steps = {
+      {"fixed", entry({fixed(1, "Kleine Datei. ")}), Inflate, MethodDeflated, "Kleine Datei. Kleine"},
+      {"fixed again", entry({fixed(1, "Zweite Datei. ")}), Inflate, MethodDeflated, "Zweite Datei. Zweite"},
+      {"dynamic", entry({dynamic(1)}), Inflate, MethodDeflated, "Hi"},
+      {"fixed after dynamic", entry({fixed(1, "Dritte Datei. ")}), Inflate, MethodDeflated, "Dritte Datei. Dritte"},
+      {"unshrink", shrunk.Bytes(), Unshrink, 1, "ABC"},
+      {"fixed after unshrink", entry({fixed(1, "Vierte Datei. ")}), Inflate, MethodDeflated, "Vierte Datei. Vierte"},
+      {"fixed, dynamic, fixed in one entry", entry({fixed(0, "eins. "), dynamic(0), fixed(1, "drei. ")}), Inflate,
+       MethodDeflated, "eins. eins. Hidrei. drei. "},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    DecodeJob job = {step.method, 0, (uint32_t)step.stream.size(), (uint32_t)step.expect.size()};
+    decodetest::RawOutcome out = decodetest::RunDecoder(step.stream, job, step.decoder);
+    EXPECT_EQ(out.code, UnwindDone);
+    EXPECT_EQ(out.output, Text(step.expect));
+  }
+}
+
 }  // namespace
