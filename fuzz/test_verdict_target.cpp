@@ -117,6 +117,9 @@ int FuzzTestVerdict(const uint8_t* data, size_t size) {
   RunEnded ended = RunAndCheck(data, size, program);
   std::string word;  // the first message that is not the SETUP.EXE offer
   for (const host::BoxRecord& record : host::MessageBoxes()) {
+    // The space question weighs the declared sizes against this user's disk, which --test
+    // cannot know; the run's user answered No, so nothing of the archive was tried.
+    if (record.text == TEXT_NO_SPACE) return 0;
     if (record.text != TEXT_START_SETUP && word.empty()) word = host::Cp1252ToUtf8(record.text);
   }
   std::set<std::string> written;

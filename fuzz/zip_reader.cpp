@@ -21,8 +21,8 @@ namespace fuzz {
 namespace {
 
 constexpr uint32_t EndSignature = 0x06054B50, CentralSignature = 0x02014B50, LocalSignature = 0x04034B50;
-constexpr uint32_t Zip64LocatorSignature = 0x07064B50, Zip64EndSignature = 0x06064B50;
-constexpr size_t EndSize = 22, CentralSize = 46, LocalSize = 30, Zip64LocatorSize = 20, Zip64EndSize = 56;
+constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
+constexpr size_t EndSize = 22, CentralSize = 46, LocalSize = 30, Zip64LocatorSize = 20;
 constexpr size_t MaxComment = 65535;
 constexpr uint16_t Utf8Flag = 0x0800, DescriptorFlag = 0x0008;
 constexpr uint16_t UnicodePathTag = 0x7075;
@@ -170,9 +170,9 @@ Listing ReadZipListing(const uint8_t* data, size_t size) {
     if (Get32(data + q) == EndSignature) return Refused("another end signature behind the end record");
   }
   const uint8_t* e = data + end;
-  if ((end >= Zip64LocatorSize && Get32(data + end - Zip64LocatorSize) == Zip64LocatorSignature) ||
-      (end >= Zip64LocatorSize + Zip64EndSize &&
-       Get32(data + end - Zip64LocatorSize - Zip64EndSize) == Zip64EndSignature)) {
+  // Readers find a Zip64 end record through its locator only: one without a locator is
+  // just bytes (zipfile, unzip, bsdtar and 7-Zip list such a file as it is).
+  if (end >= Zip64LocatorSize && Get32(data + end - Zip64LocatorSize) == Zip64LocatorSignature) {
     return Refused("Zip64 records in front of the end record");
   }
   uint32_t thisDisk = Get16(e + 4), directoryDisk = Get16(e + 6);
