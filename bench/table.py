@@ -13,9 +13,9 @@ extracting the same archive and against the floor: floor.exe writing the same by
 same files without decoding anything. Under Wine the figure is each program's own lifetime
 from creation to exit (sfxdrive and lifetime.exe report it); the wall time of the whole
 command (Wine's start, for ours the driver and the copy of the archive onto the disk too) is
-printed beside it. Every tool's output is compared with the corpus once, before the rounds.
-Each round runs every command once, the order turned round every other round, after one round
-that warms up and is not kept; ratios are taken round by round and printed as the median with
+printed beside it. Each round runs every command once, the order turned round every other
+round, after one round that warms up and is not kept, and after which every tool's output is
+compared with the corpus; ratios are taken round by round and printed as the median with
 the lowest and highest. Results: OUT/table.txt (the table) and OUT/table.json (every run).
 """
 import argparse
@@ -113,8 +113,9 @@ class Run:
         return {'wall': wall, 'lifetime': life}
 
 
-def rounds(runs, count):
-    """count kept rounds after a warm-up; every command once a round, turned round every other one."""
+def rounds(runs, count, check=None):
+    """count kept rounds after a warm-up, whose outputs check() looks at; every command once a
+    round, the order turned round every other one."""
     results = {r.name: [] for r in runs}
     for n in range(count + 1):
         order = runs if n % 2 == 0 else list(reversed(runs))
@@ -122,6 +123,8 @@ def rounds(runs, count):
             figure = r.once()
             if n > 0:
                 results[r.name].append(figure)
+        if n == 0 and check:
+            check()
     return results
 
 
@@ -149,13 +152,13 @@ def native(work, kind, tree, archive, host, count):
     ours = Run('sfxrun', [os.path.join(host, 'sfxrun'), '--scenario', scenario, '--root', root, archive],
                clear=[root])
     unzip = Run('unzip -o', ['unzip', '-o', '-q', '-d', unzip_out, archive], clear=[unzip_out], ok=(0, 1))
-    ours.once()
-    unzip.once()
-    if not same_tree(tree, os.path.join(root, 'd', 'Out')):
-        raise SystemExit('error: sfxrun did not give corpus %s back' % kind)
-    if not same_tree(tree, unzip_out):
-        raise SystemExit('error: unzip did not give corpus %s back' % kind)
-    extract = rounds([ours, unzip], count)
+
+    def check():
+        if not same_tree(tree, os.path.join(root, 'd', 'Out')):
+            raise SystemExit('error: sfxrun did not give corpus %s back' % kind)
+        if not same_tree(tree, unzip_out):
+            raise SystemExit('error: unzip did not give corpus %s back' % kind)
+    extract = rounds([ours, unzip], count, check)
     test_ours = Run('mksfx --test', [os.path.join(host, 'mksfx'), '--test', archive])
     test_unzip = Run('unzip -tq', ['unzip', '-tq', archive], ok=(0, 1))
     test = rounds([test_ours, test_unzip], count)
@@ -190,12 +193,13 @@ def under_wine(work, kind, tree, archive, win32, tools, sevenza, count):
     floor = Run('floor', ['wine', lifetime_exe, windows(work) + '\\lifetime-floor.txt',
                           windows(os.path.join(tools, 'floor.exe')), windows(tree + '.manifest'),
                           windows(tree + '.contents'), windows(floor_out)], clear=[floor_out], lifetime=life['floor'])
-    for r in (ours, seven, floor):
-        r.once()
-    for name, out in (('the stub', os.path.join(root, 'd', 'Out')), ('7za.exe', sevenza_out), ('floor.exe', floor_out)):
-        if not same_tree(tree, out):
-            raise SystemExit('error: %s under Wine did not give corpus %s back' % (name, kind))
-    res = rounds([ours, seven, floor], count)
+
+    def check():
+        for name, out in (('the stub', os.path.join(root, 'd', 'Out')), ('7za.exe', sevenza_out),
+                          ('floor.exe', floor_out)):
+            if not same_tree(tree, out):
+                raise SystemExit('error: %s under Wine did not give corpus %s back' % (name, kind))
+    res = rounds([ours, seven, floor], count, check)
     for path in (root, sevenza_out, floor_out):
         rmtree(path)
     get = lambda name, what: [f[what] for f in res[name]]
