@@ -3,9 +3,13 @@
 # for: whole extractions of four corpora (H: 25 MB in 118 files, B: 100 MB in 3,895 files and
 # 613 folders, T: 10,000 files of 1 KB, L: one 200 MB file), natively and under Wine.
 #
-#   scripts/bench.sh             # the table, 5 paired rounds; as root, about 15 minutes
-#   scripts/bench.sh --quick     # the table, 2 paired rounds; about 7 minutes
+#   scripts/bench.sh             # the table, 5 paired rounds; as root, about 10 minutes
+#   scripts/bench.sh --quick     # the table, 2 paired rounds; about 5 minutes
 #   scripts/bench.sh --decoders  # also the decoders in one process and every method (below)
+#
+# The first run takes a minute more to make the corpora, which then stay in the work folder
+# (about 700 MB of tmpfs with the floor's copies) for the next run; they are made again when
+# their generator changes, and KORVALIN_BENCH_CLEAN=1 removes them at the end.
 #
 # The table (bench/table.py; build/bench/table.txt and table.json): natively sfxrun against
 # unzip -o and mksfx --test against unzip -tq; under Wine the real stub against 7za.exe 5.2.0,
@@ -13,8 +17,7 @@
 # against the floor, bench/win32/floor.cpp, which only writes the same bytes into the same
 # files. Under Wine each figure is the program's own lifetime from creation to exit, with the
 # wall time of the whole command beside it. Ratios are taken round by round, shown as median
-# and range. The corpora stay in the work folder for the next run (they are made again when
-# their generator changes); KORVALIN_BENCH_CLEAN=1 removes them at the end.
+# and range.
 #
 # With --decoders, before the table: a ~107 MB corpus from the installed files of named Debian
 # packages, packed with mksfx in every method and with Info-ZIP's zip -9, and then
