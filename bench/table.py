@@ -57,7 +57,7 @@ def generator_stamp(kind):
     with open(os.path.join(REPO, 'bench', script), 'rb') as f:
         h.update(f.read())
     if kind == 'H':
-        listing = subprocess.run([sys.executable, os.path.join(REPO, 'bench', 'make_corpus.py'), '--list'],
+        listing = subprocess.run([sys.executable, os.path.join(REPO, 'bench', 'make_corpus.py'), '--list', '--few'],
                                  capture_output=True, text=True, check=True).stdout.split()
         versions = subprocess.run(['dpkg-query', '-W', '-f=${Package} ${Version}\n'] + listing,
                                   capture_output=True, text=True).stdout
@@ -142,7 +142,9 @@ def fmt_s(s):
 
 
 def fmt_x(s):
-    return '%.2f [%.2f-%.2f]' % (s['median'], s['min'], s['max'])
+    """A ratio whose rounds differ by more than a half is marked: the machine was busy."""
+    wide = '!' if s['max'] > 1.5 * s['min'] else ''
+    return '%.2f [%.2f-%.2f]%s' % (s['median'], s['min'], s['max'], wide)
 
 
 def native(work, kind, tree, archive, host, count):
@@ -265,6 +267,8 @@ def main():
                    ['sfxrun', 'unzip', 'unzip/sfxrun', 'test', 'unzip -tq', 'unzip -tq/test'],
                    [fmt_s, fmt_s, fmt_x, fmt_s, fmt_s, fmt_x])
     lines += ['', 'stub: %d bytes; %.0f s for the rounds' % (results['stub bytes'], results['seconds'])]
+    if '!' in '\n'.join(lines):
+        lines.append('!: the rounds of that ratio differ by more than a half; the machine was busy, run again')
     text = '\n'.join(lines)
     with open(os.path.join(a.out, 'table.txt'), 'w') as f:
         f.write(text + '\n')
