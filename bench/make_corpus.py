@@ -9,7 +9,8 @@ text (documentation and source), programs (executables and libraries) and images
 compressed already. The same package versions give the same corpus on any machine. Names a
 Windows folder could not hold (reserved device names, characters outside a plain set, two
 names equal but for case, paths too long for the extractor's 260 characters) are left out.
-Prints the package versions and the totals; --list prints the package names and exits.
+Prints the package versions and the totals; --list prints the package names (with --few,
+those of the smaller corpus) and exits.
 --few makes the smaller corpus for the runs under Wine: about 25 MB in about 100 files, only
 text and programs only, files of 48 KB or more, so that per-file costs do not hide the cost of the bytes.
 """
@@ -73,10 +74,10 @@ def take(name, seen):
 
 
 def main():
-    if '--list' in sys.argv:
-        print(' '.join(p for _, _, packages in KINDS for p in packages))
-        return 0
     few = '--few' in sys.argv
+    if '--list' in sys.argv:
+        print(' '.join(p for kind, _, packages in KINDS for p in packages if not few or kind in FEW_BUDGETS))
+        return 0
     out = [a for a in sys.argv[1:] if not a.startswith('--')][0]
     if os.path.exists(out):
         shutil.rmtree(out)

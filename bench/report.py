@@ -4,7 +4,7 @@
 usage: report.py RESULTS_FOLDER
 
 Reads what bench.sh left there (decoders.json from Google Benchmark, pairs.txt, check.txt,
-callgrind.txt, whole/*.json, wine.json and wine-7za/*.json from hyperfine, stub.txt,
+callgrind.txt, whole/*.json and wine.json from hyperfine, stub.txt,
 archives.txt) and writes RESULTS_FOLDER/results.csv with one row per measure: group, measure,
 value, unit, goal, met.
 A goal is met when the value reaches it; otherwise the row says how far it is (value / goal).
@@ -119,28 +119,6 @@ def wine(folder):
     row('the stub under Wine (no goal)', 'Wine / native', round(stub['median'] / native['median'], 2), 'x')
 
 
-def wine_7za(folder):
-    paths = sorted(glob.glob(os.path.join(folder, 'wine-7za', 'round-*.json')))
-    if not paths:
-        return
-    net = {'ours': [], '7za': []}
-    for path in paths:
-        times = {}
-        for r in json.load(open(path))['results']:
-            tool = 'ours' if 'wine-run' in r['command'] else '7za'
-            kind = 'one' if r['command'].endswith('wine-one.exe') else 'many'
-            times[(tool, kind)] = r['mean']
-        for tool in net:
-            net[tool].append(times[(tool, 'many')] - times[(tool, 'one')])
-    group = 'under Wine against 7za.exe (~25 MB, ~100 files; each less its one-file run)'
-    row(group, 'our stub through wine-run.sh (median s)', round(statistics.median(net['ours']), 3), 's')
-    row(group, '7za.exe x (median s)', round(statistics.median(net['7za']), 3), 's')
-    ratios = [s / o for s, o in zip(net['7za'], net['ours']) if o > 0]
-    if ratios:
-        row(group, '7za / ours (speed ratio, median of %d paired rounds, %.2f..%.2f)' %
-            (len(ratios), min(ratios), max(ratios)), round(statistics.median(ratios), 3), 'x', 1.5)
-
-
 def stub(folder):
     path = os.path.join(folder, 'stub.txt')
     if not os.path.exists(path):
@@ -172,7 +150,7 @@ def archives(folder):
 
 def main():
     folder = sys.argv[1]
-    for part in (check, pairs, decoders, callgrind, whole, wine, wine_7za, stub, archives):
+    for part in (check, pairs, decoders, callgrind, whole, wine, stub, archives):
         part(folder)
     with open(os.path.join(folder, 'results.csv'), 'w', newline='') as f:
         w = csv.DictWriter(f, fieldnames=['group', 'measure', 'value', 'unit', 'goal', 'met'])

@@ -1,41 +1,61 @@
 #!/usr/bin/env bash
-# Measures the extractor against the tools users know and prints a table of the results with
-# the goals they are held to; the same rows go to build/bench/results.csv.
+# Measures the extractor against the tools users know and prints the table of what users wait
+# for: whole extractions of four corpora (H: 25 MB in 118 files, B: 100 MB in 3,895 files and
+# 613 folders, T: 10,000 files of 1 KB, L: one 200 MB file), natively and under Wine.
 #
-#   scripts/bench.sh            # from a clean checkout, as root; about 10 to 15 minutes
+#   scripts/bench.sh             # the table, 5 paired rounds; as root, about 10 minutes
+#   scripts/bench.sh --quick     # the table, 2 paired rounds; about 5 minutes
+#   scripts/bench.sh --decoders  # also the decoders in one process and every method (below)
 #
-# Steps: installs the packages whose files make the corpus (and what scripts/setup.sh
-# installs), builds build/win32 and the programs it needs in build/host, makes a ~107 MB
-# corpus from the installed files of named Debian packages in a tmpfs folder, packs it with
-# mksfx in every method and with Info-ZIP's zip -9, and then measures
+# The first run takes a minute more to make the corpora, which then stay in the work folder
+# (about 700 MB of tmpfs with the floor's copies) for the next run; they are made again when
+# their generator changes, and KORVALIN_BENCH_CLEAN=1 removes them at the end.
+#
+# The table (bench/table.py; build/bench/table.txt and table.json): natively sfxrun against
+# unzip -o and mksfx --test against unzip -tq; under Wine the real stub against 7za.exe 5.2.0,
+# 7-Zip's own Win32 build (npm package 7zip-bin, fetched once into ~/.cache/korvalin), and
+# against the floor, bench/win32/floor.cpp, which only writes the same bytes into the same
+# files. Under Wine each figure is the program's own lifetime from creation to exit, with the
+# wall time of the whole command beside it. Ratios are taken round by round, shown as median
+# and range.
+#
+# With --decoders, before the table: a ~107 MB corpus from the installed files of named Debian
+# packages, packed with mksfx in every method and with Info-ZIP's zip -9, and then
 #   - in one process (bench_decoders, Google Benchmark): our Inflate, zlib's inflate + crc32
 #     and libdeflate on the same streams, our Explode, Unshrink, Unreduce and CRC-32; the
 #     ratios are medians of runs paired by turns;
 #   - instruction counts of the same decoders under callgrind, on a fixed sample;
 #   - heap allocations while our decoders run, and every entry's CRC;
 #   - whole processes with hyperfine, round by round by turns: sfxrun extracting into tmpfs
-#     against unzip -o -q -d and 7z x -y on the same archive;
-#   - the real stub under Wine against sfxrun (reported, no goal), and against 7za.exe, 7-Zip's
-#     own Win32 build (npm package 7zip-bin), under the same Wine on a ~25 MB corpus of ~100
-#     larger files, each less its own time on a one-file archive;
-#   - the stub's size and static memory.
+#     against unzip -o -q -d and 7z x -y on the same archive, for each method;
+#   - the real stub under Wine against sfxrun (reported, no goal);
+#   - the stub's size and static memory; bench/report.py prints these with their goals.
 # Environment: KORVALIN_BENCH_BUILD (default build) holds the build trees and bench/ with the
-# results; KORVALIN_BENCH_WORK (default /dev/shm/korvalin-bench, must be tmpfs) the corpus,
-# the archives and the extracted files, removed at the end; KORVALIN_BENCH_ROUNDS (default 7)
-# the paired rounds of each whole-process comparison; KORVALIN_BENCH_NO_WINE=1 skips Wine.
+# results; KORVALIN_BENCH_WORK (default /dev/shm/korvalin-bench, must be tmpfs) the corpora,
+# the archives and the extracted files; KORVALIN_BENCH_ROUNDS the paired rounds (default 5,
+# 2 with --quick); KORVALIN_BENCH_NO_WINE=1 skips Wine; JOBS the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 build=$(realpath -m "${KORVALIN_BENCH_BUILD:-build}")
 work=${KORVALIN_BENCH_WORK:-/dev/shm/korvalin-bench}
-rounds=${KORVALIN_BENCH_ROUNDS:-7}
 out=$build/bench
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+quick=0 decoders=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    --decoders) decoders=1 ;;
+    *) echo "usage: scripts/bench.sh [--quick] [--decoders]" >&2; exit 2 ;;
+  esac
+done
+rounds=${KORVALIN_BENCH_ROUNDS:-$([ $quick = 1 ] && echo 2 || echo 5)}
+no_wine=${KORVALIN_BENCH_NO_WINE:-0}
 step() { echo "== $*" >&2; }
 
 # ---- packages ------------------------------------------------------------------------------
 bash scripts/setup.sh
-corpus_pkgs=$(python3 bench/make_corpus.py --list)
+corpus_pkgs=$(python3 bench/make_corpus.py --list $([ $decoders = 1 ] || echo --few))
 missing=()
 for p in $corpus_pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -60,18 +80,55 @@ if [ ! -f "$build/host/CMakeCache.txt" ]; then
   cmake -S . -B "$build/host" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKORVALIN_STUB="$build/win32/sfxstub.exe" >/dev/null
 fi
-cmake --build "$build/host" -j "$jobs" --target sfxrun mksfx bench_decoders >/dev/null
+targets=(sfxrun mksfx)
+[ $decoders = 1 ] && targets+=(bench_decoders)
+cmake --build "$build/host" -j "$jobs" --target "${targets[@]}" >/dev/null
 stub=$build/win32/sfxstub.exe
 host=$build/host
+tools=$build/bench-tools
+mkdir -p "$tools"
+for program in floor lifetime; do
+  if [ ! -f "$tools/$program.exe" ] || [ "bench/win32/$program.cpp" -nt "$tools/$program.exe" ]; then
+    i686-w64-mingw32-g++ -O2 -Wall -Wextra -Werror -static -o "$tools/$program.exe" "bench/win32/$program.cpp" -lshell32
+  fi
+done
+
+# 7-Zip's own Win32 build, only ever run as the peer of our stub under Wine.
+sevenza_cache=${XDG_CACHE_HOME:-$HOME/.cache}/korvalin/7zip-bin-5.2.0
+sevenza=$sevenza_cache/7za.exe
+sevenza_sha=31fd52f8996986623cf52c3b4d0f7ac74a9dec63fc16c902cef673eed550c435
+if [ "$no_wine" != 1 ] && ! echo "$sevenza_sha  $sevenza" | sha256sum -c --status 2>/dev/null; then
+  step "fetching 7za.exe 5.2.0 (npm 7zip-bin) into $sevenza_cache"
+  if ! command -v npm >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
+  fi
+  mkdir -p "$sevenza_cache"
+  fetch=$(mktemp -d)
+  (cd "$fetch" && npm pack --silent 7zip-bin@5.2.0 >/dev/null && tar xzf 7zip-bin-5.2.0.tgz package/win/ia32/7za.exe)
+  mv "$fetch/package/win/ia32/7za.exe" "$sevenza"
+  rm -rf "$fetch"
+  echo "$sevenza_sha  $sevenza" | sha256sum -c --status || { echo "error: $sevenza is not 7za.exe 5.2.0" >&2; exit 1; }
+fi
 
 # ---- corpus and archives -------------------------------------------------------------------
 case "$(stat -f -c %T "$(dirname "$work")")" in
   tmpfs|ramfs) ;;
   *) echo "error: $work is not on tmpfs" >&2; exit 2 ;;
 esac
-rm -rf "$work" "$out"
+mkdir -p "$work" "$out"
+rm -f "$out/table.txt" "$out/table.json"
+if [ "${KORVALIN_BENCH_CLEAN:-0}" = 1 ]; then
+  trap 'rm -rf "$work"' EXIT
+fi
+
+if [ $decoders = 1 ]; then
+# The corpus of every method, the decoders in one process and the per-method whole processes
+# use a work folder of their own, gone at the end; the table's corpora stay.
+table_work=$work
+work=$table_work/methods
+rm -rf "$work" "$out/whole"
 mkdir -p "$work/archives" "$out/whole"
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$table_work/methods"; [ "${KORVALIN_BENCH_CLEAN:-0}" != 1 ] || rm -rf "$table_work"' EXIT
 step "making the corpus"
 python3 bench/make_corpus.py "$work/corpus" > "$out/corpus.txt"
 
@@ -162,7 +219,7 @@ for a in deflate zip9 shrink implode; do
 done
 
 # ---- the real stub under Wine --------------------------------------------------------------
-if [ "${KORVALIN_BENCH_NO_WINE:-0}" != 1 ]; then
+if [ "$no_wine" != 1 ]; then
   step "the stub under Wine"
   export KORVALIN_SFXDRIVE=$build/win32/sfxdrive.exe KORVALIN_WINEPREFIX=$build/wine-prefix
   wine_cmd="bash $repo/scripts/wine-run.sh --scenario $work/extract.scn --root $work/wine-root $work/archives/deflate.exe"
@@ -173,19 +230,6 @@ if [ "${KORVALIN_BENCH_NO_WINE:-0}" != 1 ]; then
     hyperfine -N --runs 3 --prepare '$clean' --export-json $out/wine.json --style none \
       '$wine_cmd' '$(ours "$work/archives/deflate.exe")' >/dev/null 2>&1"
 
-  # Against 7-Zip's own Win32 build under the same Wine, on a smaller corpus of larger files;
-  # each tool's time on a one-file archive (its start, its dialogs) is taken off its time.
-  step "the stub against 7za.exe under Wine"
-  mkdir -p "$work/npm"
-  (cd "$work/npm" && npm pack --silent 7zip-bin@5.2.0 >/dev/null && tar xzf 7zip-bin-5.2.0.tgz package/win/ia32/7za.exe)
-  sevenza=$work/npm/package/win/ia32/7za.exe
-  python3 bench/make_corpus.py "$work/wine-corpus" --few > "$out/wine-corpus.txt"
-  mkdir -p "$work/one-file"
-  cp README.md "$work/one-file/"
-  "$host/mksfx" -q --stub "$stub" "$work/wine-corpus" -o "$work/archives/wine-many.exe"
-  "$host/mksfx" -q --stub "$stub" "$work/one-file" -o "$work/archives/wine-one.exe"
-  bash scripts/wine-env.sh bash bench/wine_7za.sh "$work" "$out/wine-7za" "$rounds" "$sevenza" \
-    "$work/wine-corpus" "$work/archives/wine-many.exe" "$work/archives/wine-one.exe"
 fi
 
 # ---- the stub ------------------------------------------------------------------------------
@@ -195,3 +239,16 @@ fi
 } > "$out/stub.txt"
 
 python3 bench/report.py "$out"
+work=$table_work
+fi
+
+# ---- the table of what users wait for ------------------------------------------------------
+step "the table: $rounds paired rounds"
+export KORVALIN_WINEPREFIX=$build/wine-prefix
+table=(python3 bench/table.py --work "$work" --out "$out" --rounds "$rounds" --host "$host" --win32 "$build/win32"
+       --tools "$tools" --sevenza "$sevenza")
+if [ "$no_wine" = 1 ]; then
+  "${table[@]}" --no-wine
+else
+  bash scripts/wine-env.sh "${table[@]}"
+fi

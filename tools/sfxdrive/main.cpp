@@ -40,6 +40,27 @@ HMODULE LoadHook() {
   return LoadLibraryW(dll.c_str());
 }
 
+// For benchmarks: how long the program itself ran, from its creation to its exit, as the
+// system counts it. The driver's own start and the copy of the program onto the disk are not
+// in it, nor is anything Wine does before the driver runs. One line "LIFETIME_US USER_US
+// KERNEL_US" is appended to the file SFXDRIVE_LIFETIME names; without it nothing happens.
+void ReportLifetime(HANDLE process) {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"SFXDRIVE_LIFETIME", path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  FILETIME created, exited, kernel, user;
+  if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0 || !GetProcessTimes(process, &created, &exited, &kernel, &user))
+    return;
+  auto ticks = [](const FILETIME& t) { return (ULONGLONG)t.dwHighDateTime << 32 | t.dwLowDateTime; };
+  std::string line = std::to_string((ticks(exited) - ticks(created)) / 10) + " " + std::to_string(ticks(user) / 10) +
+                     " " + std::to_string(ticks(kernel) / 10) + "\r\n";
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, line.data(), (DWORD)line.size(), &written, nullptr);
+  CloseHandle(file);
+}
+
 }  // namespace
 
 int main() {
@@ -78,6 +99,7 @@ int main() {
   ResumeThread(started.hThread);
 
   int status = PlayActions(scenario, started, installed != nullptr);
+  ReportLifetime(started.hProcess);
   if (installed) UnhookWindowsHookEx(installed);
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
