@@ -6,7 +6,7 @@
 # AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 asan=0
 for arg in "$@"; do
   case "$arg" in
