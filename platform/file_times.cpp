@@ -37,6 +37,7 @@ void ResetTimeZone() { bias = -60; }
 }  // namespace host::detail
 
 BOOL DosDateTimeToFileTime(WORD date, WORD time, LPFILETIME fileTime) {
+  host::detail::Called("DosDateTimeToFileTime");
   int year = 1980 + (date >> 9);
   int month = (date >> 5) & 15;
   int day = date & 31;
@@ -58,6 +59,7 @@ BOOL DosDateTimeToFileTime(WORD date, WORD time, LPFILETIME fileTime) {
 }
 
 BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc) {
+  host::detail::Called("LocalFileTimeToFileTime");
   uint64_t ticks = (static_cast<uint64_t>(local->dwHighDateTime) << 32) | local->dwLowDateTime;
   int64_t shift = static_cast<int64_t>(bias) * 60 * static_cast<int64_t>(TicksPerSecond);
   uint64_t result = ticks + static_cast<uint64_t>(shift);

@@ -149,9 +149,11 @@ bool MakeFolders(const std::string& windowsPath);
 // Called by ExitProcess with the exit code; must not return.
 void SetExitHook(std::function<void(unsigned)> hook);
 
-// GetTickCount: milliseconds of a steady clock, started a minute before the 32-bit count
-// wraps (as it does on Windows after 49.7 days), so code that compares ticks meets the wrap
-// early. A test may put its own clock in place (nullptr restores the steady one).
+// GetTickCount: a clock that the work moves, not the time, so that no run depends on how fast
+// the machine is: one millisecond per WriteFile call, whatever its size, and nothing else.
+// It starts a minute before the 32-bit count wraps (as it does on Windows after 49.7 days),
+// so code that compares ticks meets the wrap early. A test may put its own clock in place
+// (nullptr restores the one moved by the writes).
 void SetTickSource(std::function<DWORD()> source);
 
 // Runs `body` (typically setup, then RunExtractor) in a forked child process and collects

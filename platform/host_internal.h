@@ -8,6 +8,12 @@
 namespace host::detail {
 
 void SetError(DWORD code);
+// Every Win32 call of the stand-in reports itself here first, with its path where it has one:
+// the call trace (call_trace.cpp).
+void Called(const char* name, const char* path = nullptr);
+
+// The stand-in's clock moves on by a millisecond (GetTickCount).
+void AdvanceClock();
 
 // Upper case in code page 1252, as lstrcmpiA and the file system compare names.
 unsigned char UpperAnsi(unsigned char c);

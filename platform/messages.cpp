@@ -55,11 +55,13 @@ void ResetMessages() {
 }  // namespace host::detail
 
 void PostQuitMessage(int code) {
+  host::detail::Called("PostQuitMessage");
   quitPending = true;
   quitCode = code;
 }
 
 BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
+  host::detail::Called("GetMessageA");
   for (;;) {
     DropDead();
     if (!queue.empty()) {
@@ -82,6 +84,7 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
+  host::detail::Called("PeekMessageA");
   HWND progress = host::ProgressDialog();
   if (progress != nullptr && host::WindowAlive(progress)) {
     if (progress != peekedProgress) {
@@ -105,6 +108,7 @@ BOOL PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
 }
 
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
+  host::detail::Called("IsDialogMessageA");
   if (!host::detail::IsLiveDialog(dialog) || !host::detail::BelongsTo(dialog, msg->hwnd)) {
     return FALSE;
   }
@@ -112,6 +116,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   return TRUE;
 }
 
-BOOL TranslateMessage(const MSG* msg) { return msg->message == WM_KEYDOWN; }
+BOOL TranslateMessage(const MSG* msg) {
+  host::detail::Called("TranslateMessage"); return msg->message == WM_KEYDOWN; }
 
-LRESULT DispatchMessageA(const MSG* msg) { return host::detail::Deliver(*msg, false); }
+LRESULT DispatchMessageA(const MSG* msg) {
+  host::detail::Called("DispatchMessageA"); return host::detail::Deliver(*msg, false); }

@@ -88,6 +88,7 @@ void ResetShell() {
 }  // namespace host::detail
 
 LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
+  host::detail::Called("SHBrowseForFolderA");
   browsers.push_back(host::BrowseRecord{info->hwndOwner, Text(info->lpszTitle), info->ulFlags,
                                         info->pidlRoot != nullptr, info->lpfn != nullptr});
   std::string folder;
@@ -119,6 +120,7 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
 }
 
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
+  host::detail::Called("SHGetPathFromIDListA");
   void* block = const_cast<ITEMIDLIST*>(list);
   if (itemLists.count(block) == 0) {
     if (path != nullptr) path[0] = '\0';
@@ -129,6 +131,7 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
 }
 
 HRESULT SHGetMalloc(IMalloc** result) {
+  host::detail::Called("SHGetMalloc");
   if (allocatorFails) {
     *result = nullptr;
     return static_cast<HRESULT>(0x80004005);  // E_FAIL
@@ -140,6 +143,7 @@ HRESULT SHGetMalloc(IMalloc** result) {
 
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                         INT show) {
+  host::detail::Called("ShellExecuteA");
   DWORD error;
   if ((file != nullptr && !host::detail::PathLengthAccepted(file, "ShellExecuteA", error)) ||
       (directory != nullptr && !host::detail::PathLengthAccepted(directory, "ShellExecuteA", error))) {
