@@ -25,6 +25,7 @@ struct OpenFile {
 
 std::map<uintptr_t, OpenFile> handles;
 uintptr_t nextHandle = 0x1000;
+uint64_t bytesWritten = 0;
 
 OpenFile* Find(HANDLE handle) {
   auto found = handles.find(reinterpret_cast<uintptr_t>(handle));
@@ -106,7 +107,10 @@ void ResetFiles() {
   }
   handles.clear();
   nextHandle = 0x1000;
+  bytesWritten = 0;
 }
+
+uint64_t BytesWritten() { return bytesWritten; }
 
 }  // namespace host::detail
 
@@ -286,6 +290,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
   if (cut && shortCount < count) count = shortCount;
   if (f->discards) {
     if (done != nullptr) *done = count;
+    bytesWritten += count;
     return TRUE;
   }
   const char* source = static_cast<const char*>(buffer);
@@ -299,6 +304,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
       return FALSE;
     }
     total += static_cast<DWORD>(n);
+    bytesWritten += static_cast<uint64_t>(n);
   }
   if (done != nullptr) *done = total;
   return TRUE;

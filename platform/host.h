@@ -263,8 +263,8 @@ struct Action {
     BrowsePick,      // text: the folder picked in the folder browser (must exist)
     BrowseCancel,
     Box,             // answer: IDOK, IDYES, IDNO or IDCANCEL
-    ProgressCancel,  // clicks 1003 of the progress dialog once PeekMessageA was called
-                     // `after` times since the progress dialog appeared
+    ProgressCancel,  // clicks 1003 of the progress dialog at the first PeekMessageA while it
+                     // lives once WriteFile has written `after` bytes in all since Reset
     ProgressEscape,  // presses Escape in the progress dialog, as ProgressCancel counts
   };
   Kind kind;
@@ -289,7 +289,7 @@ std::string Describe(const Action& action);
 // Appends actions to the script. They are played in order where the program waits:
 // GetMessageA on an empty queue while a destination dialog lives -> the next `dest` action;
 // MessageBoxA -> `box`; SHBrowseForFolderA -> `browse`; PeekMessageA while a progress
-// dialog lives -> `progress cancel` when its count is reached (otherwise nothing happens).
+// dialog lives -> `progress cancel` once its bytes are written (otherwise nothing happens).
 void Script(const std::vector<Action>& actions);
 std::vector<Action> PendingActions();
 // Strict (the scenario runner): a wait that the next action does not answer, or a wait

@@ -70,7 +70,9 @@ HWND FocusedControl(HWND dialog);
 
 // The scripted user, for the desktop. Each either answers or ends in ScenarioError.
 void WaitForDestinationInput(HWND dialog);        // GetMessageA found nothing to return
-void ProgressPeeked(HWND progress, int count);    // count: calls since the dialog appeared
+void ProgressPeeked(HWND progress);               // PeekMessageA while it lives
+// Bytes that WriteFile wrote since Reset, for the scripted user.
+uint64_t BytesWritten();
 int AnswerBox(unsigned type, const std::string& text);  // an IDxxx the box has
 bool AnswerBrowse(std::string& folder);           // false: cancelled
 // "" when the script is played out, else the scenario error for the actions left over.

@@ -9,8 +9,6 @@ namespace {
 std::deque<MSG> queue;
 bool quitPending = false;
 int quitCode = 0;
-int progressPeeks = 0;
-HWND peekedProgress = nullptr;
 
 void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG msg{};
@@ -48,8 +46,6 @@ void ResetMessages() {
   queue.clear();
   quitPending = false;
   quitCode = 0;
-  progressPeeks = 0;
-  peekedProgress = nullptr;
 }
 
 }  // namespace host::detail
@@ -86,13 +82,7 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
 BOOL PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
   host::detail::Called("PeekMessageA");
   HWND progress = host::ProgressDialog();
-  if (progress != nullptr && host::WindowAlive(progress)) {
-    if (progress != peekedProgress) {
-      peekedProgress = progress;
-      progressPeeks = 0;
-    }
-    host::detail::ProgressPeeked(progress, ++progressPeeks);
-  }
+  if (progress != nullptr && host::WindowAlive(progress)) host::detail::ProgressPeeked(progress);
   DropDead();
   if (!queue.empty()) {
     *msg = queue.front();
