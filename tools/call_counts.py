@@ -13,11 +13,11 @@ are left out: when the click comes depends on the build's pump. It prints the ca
 
 `compare` prints the counts of both sides per call and, per program, whether the second trace
 is the first with calls taken out only; calls that the second makes and the first does not
-are listed.
+are listed. GetTickCount is counted but left out of that check: it reads a clock in memory,
+not the system, and the pump now reads it on every call to decide whether to look.
 """
 import argparse
 import collections
-import difflib
 import glob
 import os
 import re
@@ -30,6 +30,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'scenarios'))
 import check  # noqa: E402  (fixtures, roots and runs as the scenario tests make them)
 
+WINDOW = 400
 UNANSWERED = re.compile(r'^error: a message box "(.*)" waits for an answer, but no actions are left$')
 
 
@@ -116,9 +117,21 @@ def compare(args):
         before_total.update(l.split(' ', 1)[0] for l in a)
         after_total.update(l.split(' ', 1)[0] for l in b)
         new = []
-        for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, a, b, autojunk=False).get_opcodes():
-            if op in ('insert', 'replace'):
-                new += b[j1:j2]
+        a = [l for l in a if l != 'GetTickCount']
+        b = [l for l in b if l != 'GetTickCount']
+        # The second as a subsequence of the first, matched greedily: a call found within the
+        # next WINDOW calls of the first is the same call; one that is not was added.
+        at = 0
+        for line in b:
+            found = -1
+            for k in range(at, min(len(a), at + WINDOW)):
+                if a[k] == line:
+                    found = k
+                    break
+            if found < 0:
+                new.append(line)
+            else:
+                at = found + 1
         if new:
             print('%s: %d calls made after only, e.g. %s' % (name[:-6], len(new), new[:3]))
             added.update(l.split(' ', 1)[0] for l in new)
