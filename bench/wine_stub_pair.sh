@@ -17,7 +17,7 @@ scenario=$work/pair.scn
 printf 'dest set "D:\\Out"\ndest extract\n' > "$scenario"
 results=$work/times
 : > "$results"
-play() {  # tree program
+play() {  # tree program [record: 0 for a warm-up]
   rm -rf "$work/root"
   local start end
   start=$(date +%s.%N)
@@ -25,11 +25,11 @@ play() {  # tree program
   end=$(date +%s.%N)
   tail -1 "$work/transcript" | grep -qx 'exit 0' || { echo "error: $2 did not end with exit 0" >&2; exit 1; }
   diff -r "$1" "$work/root/d/Out" > /dev/null || { echo "error: $2 did not give $1 back" >&2; exit 1; }
-  LC_ALL=C printf '%s %s %.3f\n' "$(basename "$1")" "$(basename "$2")" "$(echo "$end - $start" | bc)" | tee -a "$results"
+  LC_ALL=C printf '%s %s %.3f\n' "$(basename "$1")" "$(basename "$2")" "$(echo "$end - $start" | bc)" | if [ "${3:-1}" = 1 ]; then tee -a "$results"; else cat; fi
 }
 while [ $# -gt 0 ]; do
   tree=$1 a=$2 b=$3; shift 3
-  play "$tree" "$a" > /dev/null  # warm-up: the prefix's caches
+  play "$tree" "$a" 0 > /dev/null  # warm-up: the prefix's caches, not counted
   for ((r = 0; r < rounds; r++)); do
     if [ $((r % 2)) = 0 ]; then play "$tree" "$a"; play "$tree" "$b"; else play "$tree" "$b"; play "$tree" "$a"; fi
   done
