@@ -64,8 +64,13 @@ static int Refused(const CentralEntry* entry) {
   return 1;
 }
 
+// No attribute change after the file is written: it has them from its creation.
+constexpr DWORD KeepAsMade = 0xFFFFFFFFu;
+
 // Asks whether an existing file may be replaced: 1 yes, 0 skip, -1 stop.
 static int AskReplace(const char* path, DWORD attributes) {
+  // A Cancel clicked before the question is answered before it, as the walk's pump would.
+  if (!PumpNow()) return -1;
   static const char head[] = TEXT_REPLACE_1;
   static const char tail[] = TEXT_REPLACE_2;
   static const char attr[] = TEXT_REPLACE_ATTR;
@@ -95,43 +100,50 @@ static int AskReplace(const char* path, DWORD attributes) {
 void ExtractEntry(char* path, const CentralEntry* entry) {
   DWORD base = state.doneBytes;
   if (EnsureDirectories(path, EnsureFileFolders) && !Refused(entry)) {
-    DWORD attributes = GetFileAttributesA(path);
-    int create = 1, replaced = 0;
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      int answer = AskReplace(path, attributes);
+    DWORD kept = entry->externalAttributes & AttributesKept;
+    // A file that is not there yet is simply made: the create that fails is the test for one
+    // that is, and only then are its attributes read and the question asked.
+    state.outputFile = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (state.outputFile != INVALID_HANDLE_VALUE) {
+      // A new file has the archive attribute and no other: nothing to set for that.
+      if (kept == FILE_ATTRIBUTE_ARCHIVE) kept = KeepAsMade;
+    } else {
+      ForgetReachedFolder();
+      DWORD attributes = GetFileAttributesA(path);
+      // Nothing there that could be replaced (nor a folder, which is never replaced): the
+      // create failed.
+      int answer = -1;
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        answer = AskReplace(path, attributes);
+      }
       if (answer == 0) {
         state.doneBytes += entry->uncompressedSize;
         UpdateProgress();
         return;
       }
-      if (answer < 0) {
-        state.aborted = 1;
-        create = 0;
-      } else {
+      state.aborted = 1;
+      if (answer > 0) {
         SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-        replaced = 1;
+        state.outputFile = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A replace that could not happen leaves the old file as it was.
+        if (state.outputFile == INVALID_HANDLE_VALUE) {
+          SetFileAttributesA(path, attributes);
+        } else {
+          state.aborted = 0;
+        }
       }
     }
-    if (create) {
-      state.outputFile = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (state.outputFile == INVALID_HANDLE_VALUE) {
-        // A replace that could not happen leaves the old file as it was.
-        if (replaced) SetFileAttributesA(path, attributes);
+    if (!state.aborted) {
+      state.writingEntry = 1;
+      if (!DecodeEntry(entry)) {
         state.aborted = 1;
-      } else {
-        state.writingEntry = 1;
-        if (!DecodeEntry(entry)) {
-          state.aborted = 1;
-          CloseHandle(state.outputFile);
-        } else if (!CloseHandle(state.outputFile) ||
-                   !SetFileAttributesA(path, entry->externalAttributes & AttributesKept)) {
-          ErrorBox(TEXT_WRITE_FAILED);
-          state.aborted = 1;
-        }
-        state.writingEntry = 0;
-        if (state.aborted) DeleteFileA(path);
+        CloseHandle(state.outputFile);
+      } else if (!CloseHandle(state.outputFile) || (kept != KeepAsMade && !SetFileAttributesA(path, kept))) {
+        ErrorBox(TEXT_WRITE_FAILED);
+        state.aborted = 1;
       }
+      state.writingEntry = 0;
+      if (state.aborted) DeleteFileA(path);
     }
   }
   state.doneBytes = base + entry->uncompressedSize;

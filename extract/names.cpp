@@ -92,6 +92,15 @@ char* BuildEntryPath(const char* name, int length, int isAnsi) {
   return path;
 }
 
+// The folder the last file path was given, as its text: the next file of the same folder
+// needs neither the climb nor its probes. Only a file path that succeeds sets it; every other
+// call, and whoever may have changed the folders or the current directory meanwhile (see
+// ForgetReachedFolder), drops it.
+static char reachedFolder[FilePathLimit];
+static int reachedLength = -1;
+
+void ForgetReachedFolder() { reachedLength = -1; }
+
 int EnsureDirectories(char* path, EnsureMode mode) {
   const int isFile = mode & EnsureFileFolders;
   const int probe = mode & ProbeFolder;
@@ -101,7 +110,13 @@ int EnsureDirectories(char* path, EnsureMode mode) {
   if (isFile) {
     while (folderEnd > 0 && path[folderEnd - 1] != '\\') folderEnd--;
     folderEnd = folderEnd > 0 ? folderEnd - 1 : 0;
+    int same = 0;
+    if (folderEnd == reachedLength && length < FilePathLimit) {
+      while (same < folderEnd && path[same] == reachedFolder[same]) same++;
+      if (same == folderEnd) return 1;
+    }
   }
+  reachedLength = -1;
   // No path too long for Windows' ANSI calls is handed to one: such a folder cannot be
   // entered, so it counts as one to create (and is refused below).
   if (!isFile && length < FilePathLimit && SetCurrentDirectoryA(path)) return 1;
@@ -148,6 +163,8 @@ int EnsureDirectories(char* path, EnsureMode mode) {
         result = 0;
         break;
       }
+      // The folder of a folder entry is new: it has no attributes yet.
+      if (top) result = 2;
     }
     if (top) break;
     found = 0;
@@ -156,6 +173,10 @@ int EnsureDirectories(char* path, EnsureMode mode) {
   }
   for (int i = 0; i < length; i++) {
     if (!path[i]) path[i] = '\\';
+  }
+  if (result && isFile) {
+    CopyBytes(reachedFolder, path, folderEnd);
+    reachedLength = folderEnd;
   }
   return result;
 }

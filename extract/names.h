@@ -24,12 +24,17 @@ enum EnsureMode {
   EnsureFileFolders = 1,  // the path is a file: every folder above it, not the file
   ProbeFolder = 2,        // enter the deepest folder of the path that exists, create nothing
 };
-// Returns 1 when the folders exist (or, probing, always), 0 after a reported failure, and 0
-// without a message for a file path too long for the file to be created (its folders are
-// provided only for a file that can be). Folders too long to create are refused, existing
-// ones are taken at any length. The path is changed while it works and restored before it
-// returns.
+// Returns 1 when the folders exist (or, probing, always), 2 for a folder path whose folder it
+// created itself, 0 after a reported failure, and 0 without a message for a file path too
+// long for the file to be created (its folders are provided only for a file that can be).
+// Folders too long to create are refused, existing ones are taken at any length. The path is
+// changed while it works and restored before it returns. A file path in the folder of the
+// file path before it returns 1 at once, with no call made: the current directory is then
+// not the file's folder but what the climb before it left.
 int EnsureDirectories(char* path, EnsureMode mode);
+// Whatever may have changed the folders or the current directory since the last file path
+// (a question the user answered, a failed entry) makes the next one climb again.
+void ForgetReachedFolder();
 
 // Paths of this many characters or more are never handed to a file call: Windows' ANSI
 // calls take at most MAX_PATH - 1, and a folder must leave room for an 8.3 name behind it.

@@ -31,7 +31,8 @@ static void CheckFreeSpace() {
   uint64_t high = (available >> 32) * bytesPerSector + (low >> 32);
   uint32_t totalHigh = (uint32_t)(surveyTotal >> 32), totalLow = (uint32_t)surveyTotal;
   int tooLittle = high < totalHigh || (high == totalHigh && (uint32_t)low < totalLow);
-  if (tooLittle &&
+  // A Cancel clicked before the question is answered before it.
+  if (tooLittle && PumpNow() &&
       MessageBoxA(state.mainWindow, TEXT_NO_SPACE, TEXT_WARNING_TITLE, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     state.aborted = 1;
   }
@@ -55,8 +56,11 @@ static int HandleEntry(CentralEntry* central) {
   if (path) {
     ShowEntryLabel(path);
     if (kind == EntryFolder) {
-      // Whatever stands in the way of a folder that could not be made keeps its attributes.
-      if (EnsureDirectories(path, EnsureFolder)) SetFileAttributesA(path, central->externalAttributes & AttributesKept);
+      // Whatever stands in the way of a folder that could not be made keeps its attributes;
+      // one just made has none, so none need to be set.
+      DWORD kept = central->externalAttributes & AttributesKept;
+      int made = EnsureDirectories(path, EnsureFolder);
+      if (made == 1 || (made && kept)) SetFileAttributesA(path, kept);
     } else {
       ExtractEntry(path, central);
       if (!state.aborted && !state.setupPath && IsSetupPath(path)) {
@@ -91,6 +95,7 @@ static void CentralPass(uint32_t* signature, uint32_t* recordOffset) {
     if (!ReadArchive((char*)&central + SignatureSize, CentralEntryRest)) return;
     if (!HandleEntry(&central)) return;
     if (state.aborted) {
+      ForgetReachedFolder();
       if (state.userCancelled) return;
       ShowProgressNow();
       if (MessageBoxA(state.mainWindow, TEXT_STOP_QUESTION, TEXT_WARNING_TITLE, MB_YESNO | MB_ICONQUESTION) ==

@@ -69,6 +69,7 @@ void ResetAttributes() { table.clear(); }
 using host::detail::SetError;
 
 DWORD GetFileAttributesA(LPCSTR name) {
+  host::detail::Called("GetFileAttributesA", name);
   std::string path;
   DWORD error = ERROR_INVALID_PARAMETER;
   if (name == nullptr || !host::detail::ToHostPath(name, path, error, MAX_PATH)) {
@@ -81,6 +82,7 @@ DWORD GetFileAttributesA(LPCSTR name) {
 }
 
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
+  host::detail::Called("SetFileAttributesA", name);
   if (host::detail::CallFails(host::Call::SetAttributes)) {
     SetError(ERROR_ACCESS_DENIED);
     return FALSE;

@@ -225,9 +225,13 @@ bool ProgressCreatedBeforeClass() { return createdBeforeClass; }
 
 using host::detail::SetError;
 
-void InitCommonControls(void) { classRegistered = true; }
+void InitCommonControls(void) {
+  host::detail::Called("InitCommonControls");
+  classRegistered = true;
+}
 
 HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC proc, LPARAM param) {
+  host::detail::Called("CreateDialogParamA");
   uintptr_t name = reinterpret_cast<uintptr_t>(templateName);
   const host::detail::DialogShape* shape = nullptr;
   for (const host::detail::DialogShape& candidate : host::detail::DialogShapes) {
@@ -274,6 +278,7 @@ HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC proc, LPAR
 }
 
 BOOL DestroyWindow(HWND window) {
+  host::detail::Called("DestroyWindow");
   Dialog* d = DialogOf(window);
   if (d == nullptr) {
     SetError(1400);  // ERROR_INVALID_WINDOW_HANDLE
@@ -285,12 +290,14 @@ BOOL DestroyWindow(HWND window) {
 }
 
 int GetSystemMetrics(int index) {
+  host::detail::Called("GetSystemMetrics");
   if (index == SM_CXSCREEN) return ScreenWidth;
   if (index == SM_CYSCREEN) return ScreenHeight;
   return 0;
 }
 
 BOOL GetWindowRect(HWND window, LPRECT rect) {
+  host::detail::Called("GetWindowRect");
   size_t d, c;
   if (!Decode(window, d, c)) {
     SetError(1400);
@@ -301,6 +308,7 @@ BOOL GetWindowRect(HWND window, LPRECT rect) {
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+  host::detail::Called("MoveWindow");
   Dialog* d = DialogOf(window);
   if (d == nullptr) {
     SetError(1400);
@@ -313,6 +321,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
 }
 
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  host::detail::Called("SendDlgItemMessageA");
   Control* c = ControlOf(dialog, id);
   if (c == nullptr) {
     SetError(1421);  // ERROR_CONTROL_ID_NOT_FOUND

@@ -49,6 +49,7 @@ using host::detail::SetError;
 
 BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
                        LPDWORD freeClusters, LPDWORD totalClusters) {
+  host::detail::Called("GetDiskFreeSpaceA");
   if (host::detail::CallFails(host::Call::FreeSpace) || alwaysFails) {
     SetError(ERROR_NOT_READY);
     return FALSE;

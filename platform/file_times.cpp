@@ -25,6 +25,7 @@ int64_t DaysSince1601(int year, int month, int day) {
 }  // namespace
 
 BOOL DosDateTimeToFileTime(WORD date, WORD time, LPFILETIME fileTime) {
+  host::detail::Called("DosDateTimeToFileTime");
   int year = 1980 + (date >> 9);
   int month = (date >> 5) & 15;
   int day = date & 31;
@@ -46,6 +47,7 @@ BOOL DosDateTimeToFileTime(WORD date, WORD time, LPFILETIME fileTime) {
 }
 
 BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc) {
+  host::detail::Called("LocalFileTimeToFileTime");
   uint64_t ticks = (static_cast<uint64_t>(local->dwHighDateTime) << 32) | local->dwLowDateTime;
   int64_t shift = static_cast<int64_t>(Bias) * 60 * static_cast<int64_t>(TicksPerSecond);
   uint64_t result = ticks + static_cast<uint64_t>(shift);

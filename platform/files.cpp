@@ -25,6 +25,7 @@ struct OpenFile {
 
 std::map<uintptr_t, OpenFile> handles;
 uintptr_t nextHandle = 0x1000;
+uint64_t bytesWritten = 0;
 
 OpenFile* Find(HANDLE handle) {
   auto found = handles.find(reinterpret_cast<uintptr_t>(handle));
@@ -106,7 +107,10 @@ void ResetFiles() {
   }
   handles.clear();
   nextHandle = 0x1000;
+  bytesWritten = 0;
 }
+
+uint64_t BytesWritten() { return bytesWritten; }
 
 }  // namespace host::detail
 
@@ -158,6 +162,7 @@ OpenFile* Usable(HANDLE file, Call kind, DWORD faultError, DWORD access) {
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flags, HANDLE) {
+  host::detail::Called("CreateFileA", name);
   if (CallFails(Call::Open)) return Fail(ERROR_ACCESS_DENIED);
   std::string path;
   DWORD error = ERROR_INVALID_PARAMETER;
@@ -254,6 +259,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED) {
+  host::detail::Called("ReadFile");
   if (done != nullptr) *done = 0;
   OpenFile* f = Usable(file, Call::Read, ERROR_READ_FAULT, GENERIC_READ);
   if (f == nullptr) return FALSE;
@@ -274,6 +280,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPE
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED) {
+  host::detail::Called("WriteFile");
+  host::detail::AdvanceClock();
   if (done != nullptr) *done = 0;
   OpenFile* f = Usable(file, Call::Write, ERROR_DISK_FULL, GENERIC_WRITE);
   if (f == nullptr) return FALSE;
@@ -282,6 +290,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
   if (cut && shortCount < count) count = shortCount;
   if (f->discards) {
     if (done != nullptr) *done = count;
+    bytesWritten += count;
     return TRUE;
   }
   const char* source = static_cast<const char*>(buffer);
@@ -295,12 +304,14 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
       return FALSE;
     }
     total += static_cast<DWORD>(n);
+    bytesWritten += static_cast<uint64_t>(n);
   }
   if (done != nullptr) *done = total;
   return TRUE;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
+  host::detail::Called("SetFilePointer");
   OpenFile* f = Usable(file, Call::Seek, ERROR_INVALID_PARAMETER, 0);
   if (f == nullptr) return INVALID_SET_FILE_POINTER;
   if (f->discards) {
@@ -340,6 +351,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
 }
 
 DWORD GetFileSize(HANDLE file, LPDWORD high) {
+  host::detail::Called("GetFileSize");
   OpenFile* f = Usable(file, Call::Size, ERROR_INVALID_HANDLE, 0);
   if (f == nullptr || f->discards) {
     if (f) SetError(ERROR_INVALID_HANDLE);
@@ -354,6 +366,7 @@ DWORD GetFileSize(HANDLE file, LPDWORD high) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
+  host::detail::Called("CloseHandle");
   bool fails = CallFails(Call::Close);
   OpenFile* f = Find(handle);
   if (f == nullptr) {
@@ -372,6 +385,7 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* access, const FILETIME* write) {
+  host::detail::Called("SetFileTime");
   OpenFile* f = Usable(file, Call::SetTime, ERROR_ACCESS_DENIED, GENERIC_WRITE);
   if (f == nullptr) return FALSE;
   timespec times[2] = {ToTimespec(access), ToTimespec(write)};
@@ -387,6 +401,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* access, const FIL
 }
 
 BOOL DeleteFileA(LPCSTR name) {
+  host::detail::Called("DeleteFileA", name);
   if (CallFails(Call::Delete)) {
     SetError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -421,6 +436,7 @@ BOOL DeleteFileA(LPCSTR name) {
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
+  host::detail::Called("CreateDirectoryA", name);
   if (CallFails(Call::CreateDirectory)) {
     SetError(ERROR_ACCESS_DENIED);
     return FALSE;

@@ -134,9 +134,11 @@ bool MakeFolders(const std::string& windowsPath);
 // Called by ExitProcess with the exit code; must not return.
 void SetExitHook(std::function<void(unsigned)> hook);
 
-// GetTickCount: milliseconds of a steady clock, started a minute before the 32-bit count
-// wraps (as it does on Windows after 49.7 days), so code that compares ticks meets the wrap
-// early. A test may put its own clock in place (nullptr restores the steady one).
+// GetTickCount: a clock that the work moves, not the time, so that no run depends on how fast
+// the machine is: one millisecond per WriteFile call, whatever its size, and nothing else.
+// It starts a minute before the 32-bit count wraps (as it does on Windows after 49.7 days),
+// so code that compares ticks meets the wrap early. A test may put its own clock in place
+// (nullptr restores the one moved by the writes).
 void SetTickSource(std::function<DWORD()> source);
 
 // Runs `body` (typically setup, then RunExtractor) in a forked child process and collects
@@ -234,8 +236,8 @@ struct Action {
     BrowsePick,      // text: the folder picked in the folder browser (must exist)
     BrowseCancel,
     Box,             // answer: IDOK, IDYES, IDNO or IDCANCEL
-    ProgressCancel,  // clicks 1003 of the progress dialog once PeekMessageA was called
-                     // `after` times since the progress dialog appeared
+    ProgressCancel,  // clicks 1003 of the progress dialog at the first PeekMessageA while it
+                     // lives once WriteFile has written `after` bytes in all since Reset
     ProgressEscape,  // presses Escape in the progress dialog, as ProgressCancel counts
   };
   Kind kind;
@@ -260,7 +262,7 @@ std::string Describe(const Action& action);
 // Appends actions to the script. They are played in order where the program waits:
 // GetMessageA on an empty queue while a destination dialog lives -> the next `dest` action;
 // MessageBoxA -> `box`; SHBrowseForFolderA -> `browse`; PeekMessageA while a progress
-// dialog lives -> `progress cancel` when its count is reached (otherwise nothing happens).
+// dialog lives -> `progress cancel` once its bytes are written (otherwise nothing happens).
 void Script(const std::vector<Action>& actions);
 std::vector<Action> PendingActions();
 // Strict (the scenario runner): a wait that the next action does not answer, or a wait

@@ -8,6 +8,12 @@
 namespace host::detail {
 
 void SetError(DWORD code);
+// Every Win32 call of the stand-in reports itself here first, with its path where it has one:
+// the call trace (call_trace.cpp).
+void Called(const char* name, const char* path = nullptr);
+
+// The stand-in's clock moves on by a millisecond (GetTickCount).
+void AdvanceClock();
 
 // Upper case in code page 1252, as lstrcmpiA and the file system compare names.
 unsigned char UpperAnsi(unsigned char c);
@@ -64,7 +70,9 @@ HWND FocusedControl(HWND dialog);
 
 // The scripted user, for the desktop. Each either answers or ends in ScenarioError.
 void WaitForDestinationInput(HWND dialog);        // GetMessageA found nothing to return
-void ProgressPeeked(HWND progress, int count);    // count: calls since the dialog appeared
+void ProgressPeeked(HWND progress);               // PeekMessageA while it lives
+// Bytes that WriteFile wrote since Reset, for the scripted user.
+uint64_t BytesWritten();
 int AnswerBox(unsigned type, const std::string& text);  // an IDxxx the box has
 bool AnswerBrowse(std::string& folder);           // false: cancelled
 // "" when the script is played out, else the scenario error for the actions left over.

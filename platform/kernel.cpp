@@ -2,7 +2,6 @@
 // ANSI case-insensitive compare and process exit.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -16,7 +15,7 @@ std::set<void*> globalBlocks;
 int badFrees = 0;
 std::function<void(unsigned)> exitHook;
 std::function<DWORD()> tickSource;
-const auto tickStart = std::chrono::steady_clock::now();
+DWORD ticks = 0;  // milliseconds since Reset: one per WriteFile
 
 // A plausible image base; never dereferenced.
 HMODULE const moduleHandle = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
@@ -48,7 +47,10 @@ void ResetKernel() {
   badFrees = 0;
   exitHook = nullptr;
   tickSource = nullptr;
+  ticks = 0;
 }
+
+void AdvanceClock() { ticks++; }
 
 }  // namespace host::detail
 
@@ -64,14 +66,14 @@ void SetTickSource(std::function<DWORD()> source) { tickSource = std::move(sourc
 DWORD GetLastError(void) { return lastError; }
 
 DWORD GetTickCount(void) {
+  host::detail::Called("GetTickCount");
   if (tickSource) return tickSource();
-  auto elapsed = std::chrono::steady_clock::now() - tickStart;
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  return static_cast<DWORD>(0xFFFFFFFFu - 60000u + static_cast<uint64_t>(ms));
+  return 0xFFFFFFFFu - 60000u + ticks;
 }
 void SetLastError(DWORD code) { lastError = code; }
 
 HMODULE GetModuleHandleA(LPCSTR name) {
+  host::detail::Called("GetModuleHandleA");
   if (name != nullptr) {
     SetLastError(126);  // ERROR_MOD_NOT_FOUND: no other module is loaded here
     return nullptr;
@@ -80,6 +82,7 @@ HMODULE GetModuleHandleA(LPCSTR name) {
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  host::detail::Called("GetModuleFileNameA");
   if (module != nullptr && module != moduleHandle) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -102,6 +105,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
 }
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+  host::detail::Called("GlobalAlloc");
   void* block = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
                                         : std::malloc(bytes ? bytes : 1);
   if (block == nullptr) {
@@ -113,6 +117,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
+  host::detail::Called("GlobalFree");
   if (block == nullptr) return nullptr;
   if (globalBlocks.erase(block) == 0) {
     badFrees++;
@@ -124,6 +129,7 @@ HGLOBAL GlobalFree(HGLOBAL block) {
 }
 
 int lstrcmpiA(LPCSTR a, LPCSTR b) {
+  host::detail::Called("lstrcmpiA");
   const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
   const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
   for (;; x++, y++) {
@@ -134,6 +140,7 @@ int lstrcmpiA(LPCSTR a, LPCSTR b) {
 }
 
 void ExitProcess(UINT code) {
+  host::detail::Called("ExitProcess");
   if (exitHook) exitHook(code);
   host::Record("exit " + std::to_string(code));
   std::string left = host::detail::StrictScript() ? host::detail::LeftOverActions() : "";

@@ -58,6 +58,7 @@ void ResetMessageBoxes() { boxes.clear(); }
 }  // namespace host::detail
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  host::detail::Called("MessageBoxA");
   // Windows shows no box for an owner that is no window.
   if (owner != nullptr && !host::WindowAlive(owner)) {
     host::detail::SetError(1400);  // ERROR_INVALID_WINDOW_HANDLE

@@ -9,8 +9,6 @@ namespace {
 std::deque<MSG> queue;
 bool quitPending = false;
 int quitCode = 0;
-int progressPeeks = 0;
-HWND peekedProgress = nullptr;
 
 void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG msg{};
@@ -48,18 +46,18 @@ void ResetMessages() {
   queue.clear();
   quitPending = false;
   quitCode = 0;
-  progressPeeks = 0;
-  peekedProgress = nullptr;
 }
 
 }  // namespace host::detail
 
 void PostQuitMessage(int code) {
+  host::detail::Called("PostQuitMessage");
   quitPending = true;
   quitCode = code;
 }
 
 BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
+  host::detail::Called("GetMessageA");
   for (;;) {
     DropDead();
     if (!queue.empty()) {
@@ -82,14 +80,9 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
+  host::detail::Called("PeekMessageA");
   HWND progress = host::ProgressDialog();
-  if (progress != nullptr && host::WindowAlive(progress)) {
-    if (progress != peekedProgress) {
-      peekedProgress = progress;
-      progressPeeks = 0;
-    }
-    host::detail::ProgressPeeked(progress, ++progressPeeks);
-  }
+  if (progress != nullptr && host::WindowAlive(progress)) host::detail::ProgressPeeked(progress);
   DropDead();
   if (!queue.empty()) {
     *msg = queue.front();
@@ -105,6 +98,7 @@ BOOL PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove) {
 }
 
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
+  host::detail::Called("IsDialogMessageA");
   if (!host::detail::IsLiveDialog(dialog) || !host::detail::BelongsTo(dialog, msg->hwnd)) {
     return FALSE;
   }
@@ -112,6 +106,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   return TRUE;
 }
 
-BOOL TranslateMessage(const MSG* msg) { return msg->message == WM_KEYDOWN; }
+BOOL TranslateMessage(const MSG* msg) {
+  host::detail::Called("TranslateMessage"); return msg->message == WM_KEYDOWN; }
 
-LRESULT DispatchMessageA(const MSG* msg) { return host::detail::Deliver(*msg, false); }
+LRESULT DispatchMessageA(const MSG* msg) {
+  host::detail::Called("DispatchMessageA"); return host::detail::Deliver(*msg, false); }

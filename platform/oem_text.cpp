@@ -46,6 +46,7 @@ void ResetOemText() { codePage = 850; }
 }  // namespace host::detail
 
 BOOL OemToCharBuffA(LPCSTR source, LPSTR target, DWORD length) {
+  host::detail::Called("OemToCharBuffA");
   if (source == nullptr || target == nullptr) {
     host::detail::SetError(ERROR_INVALID_PARAMETER);
     return FALSE;

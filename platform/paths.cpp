@@ -327,6 +327,7 @@ void SetLongPathsAbort(bool abort) { longPathsAbort = abort; }
 using host::detail::SetError;
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  host::detail::Called("GetCurrentDirectoryA");
   DWORD length = static_cast<DWORD>(currentDirectory.size());
   if (size < length + 1) return length + 1;
   std::memcpy(buffer, currentDirectory.c_str(), length + 1);
@@ -334,6 +335,7 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR name) {
+  host::detail::Called("SetCurrentDirectoryA", name);
   std::string hostPath;
   DWORD error;
   // Windows keeps the current directory with a final backslash, all within MAX_PATH: a name
@@ -358,6 +360,7 @@ BOOL SetCurrentDirectoryA(LPCSTR name) {
 }
 
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart) {
+  host::detail::Called("GetFullPathNameA", name);
   if (host::detail::CallFails(host::Call::FullPath)) {
     SetError(ERROR_INVALID_NAME);
     return 0;

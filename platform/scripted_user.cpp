@@ -153,11 +153,11 @@ void WaitForDestinationInput(HWND dialog) {
   }
 }
 
-void ProgressPeeked(HWND progress, int count) {
+void ProgressPeeked(HWND progress) {
   if (actions.empty()) return;
   Action a = actions.front();
   if (a.kind != Kind::ProgressCancel && a.kind != Kind::ProgressEscape) return;
-  if (count <= a.after) return;
+  if (BytesWritten() < static_cast<uint64_t>(a.after)) return;
   actions.pop_front();
   if (a.kind == Kind::ProgressCancel) {
     Record("user progress-cancel");

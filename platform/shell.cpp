@@ -82,6 +82,7 @@ void ResetShell() {
 }  // namespace host::detail
 
 LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
+  host::detail::Called("SHBrowseForFolderA");
   std::string folder;
   if (!host::detail::AnswerBrowse(folder)) {
     host::Record("browse -> cancel");
@@ -111,6 +112,7 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
 }
 
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
+  host::detail::Called("SHGetPathFromIDListA");
   void* block = const_cast<ITEMIDLIST*>(list);
   if (itemLists.count(block) == 0) {
     if (path != nullptr) path[0] = '\0';
@@ -121,6 +123,7 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
 }
 
 HRESULT SHGetMalloc(IMalloc** result) {
+  host::detail::Called("SHGetMalloc");
   references++;
   *result = &allocator;
   return S_OK;
@@ -128,6 +131,7 @@ HRESULT SHGetMalloc(IMalloc** result) {
 
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                         INT show) {
+  host::detail::Called("ShellExecuteA");
   DWORD error;
   if ((file != nullptr && !host::detail::PathLengthAccepted(file, "ShellExecuteA", error)) ||
       (directory != nullptr && !host::detail::PathLengthAccepted(directory, "ShellExecuteA", error))) {

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "decode/unwind.h"
+#include "extract/names.h"
 #include "extract/state.h"
 #include "extract/texts.h"
 #include "ui/resource_ids.h"
@@ -60,14 +61,30 @@ void ShowEntryLabel(const char* path) {
   if (IntervalPassed(GetTickCount())) ShowProgressNow();
 }
 
+// A look into the queue costs a round trip to the window system (under Wine about 25 us, as
+// much as writing a small file), so the pump looks at most once per PumpInterval: a click
+// waits no longer than that. The first pump of the walk looks, and so does PumpNow.
+static DWORD peekedAt;
+static int peekDue;
+
+int PumpNow() {
+  peekDue = 1;
+  return PumpMessages();
+}
+
 int PumpMessages() {
-  if ((barPending || labelPending) && IntervalPassed(GetTickCount())) ShowProgressNow();
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-    GetMessageA(&msg, nullptr, 0, 0);
-    if (!IsDialogMessageA(state.mainWindow, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+  DWORD now = GetTickCount();
+  if ((barPending || labelPending) && IntervalPassed(now)) ShowProgressNow();
+  if (peekDue || now - peekedAt >= PumpInterval) {
+    peekDue = 0;
+    peekedAt = now;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      GetMessageA(&msg, nullptr, 0, 0);
+      if (!IsDialogMessageA(state.mainWindow, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
     }
   }
   if (state.aborted && state.writingEntry) Unwind(UnwindAborted);
@@ -79,6 +96,8 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
     SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
     // Centred over the destination dialog, which is still mainWindow at this moment.
     CentreWindow(window, state.mainWindow);
+    // The walk's first pump looks into the queue whatever the clock says.
+    peekDue = 1;
     return 1;
   }
   if (message == WM_COMMAND && HIWORD(wParam) == 0 && (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDC_CANCEL)) {
@@ -88,6 +107,8 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
       state.aborted = 1;
       state.userCancelled = 1;
     }
+    // While the question was open the user may have changed the folders.
+    ForgetReachedFolder();
     return 1;
   }
   return 0;

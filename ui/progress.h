@@ -12,7 +12,10 @@ void ShowEntryLabel(const char* path);
 void ShowProgressNow();
 constexpr DWORD ProgressInterval = 100;
 // Runs between entries and after every flush. 1 while not aborted; unwinds instead of
-// returning when aborted while an entry is written.
+// returning when aborted while an entry is written. Looks at the queue at most once per
+// PumpInterval (ms); PumpNow looks at once, before a question.
 int PumpMessages();
+int PumpNow();
+constexpr DWORD PumpInterval = 15;
 // Bar position in permille for the given counts.
 int ProgressPosition(int doneBytes, int totalBytes);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "decode/crc.h"
+#include "extract/names.h"
 #include "extract/state.h"
 #include "platform/host.h"
 
@@ -16,6 +17,8 @@ class DriveTest : public ::testing::Test {
   void SetUp() override {
     host::Reset();
     state = {};
+    // The folder a file path reached is the extractor's memory across calls, not the drive's.
+    ForgetReachedFolder();
     BuildCrcTable();
     root = std::filesystem::temp_directory_path() /
            ("korvalin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +

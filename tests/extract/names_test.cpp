@@ -158,6 +158,37 @@ TEST_F(Directories, FilePathCreatesTheParentsOnly) {
   EXPECT_EQ(host::CallCount(host::Call::CreateDirectory), 3);
 }
 
+// The next file of the folder the last file path reached is taken without a call; another
+// folder, a folder path or a probe in between, or ForgetReachedFolder make it climb again.
+TEST_F(Directories, TheFolderTheLastFileReachedNeedsNoCall) {
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\f.txt", 1, 0), 1);
+  auto calls = [] { return host::CallCount(host::Call::CreateDirectory); };
+  EXPECT_EQ(calls(), 2);
+  std::string before = host::CurrentDirectory();
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\g.txt", 1, 0), 1);
+  EXPECT_EQ(host::CurrentDirectory(), before) << "no probe was made";
+  // Gone behind the extractor's back: the memory holds until something drops it.
+  std::filesystem::remove_all(root / "c/Ziel/a");
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\h.txt", 1, 0), 1);
+  EXPECT_FALSE(std::filesystem::exists(root / "c/Ziel/a"));
+  ForgetReachedFolder();
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\h.txt", 1, 0), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a"));
+  EXPECT_EQ(calls(), 3);
+  // A folder path drops it, and so does a probe.
+  EXPECT_EQ(Ensure("C:\\Ziel\\a", 0, 0), 1);
+  std::filesystem::remove_all(root / "c/Ziel/a");
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\h.txt", 1, 0), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a"));
+  EXPECT_EQ(Ensure("C:\\Ziel", 0, 1), 1);
+  std::filesystem::remove_all(root / "c/Ziel/a");
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\h.txt", 1, 0), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a"));
+  // A file of the folder above it is another folder.
+  EXPECT_EQ(Ensure("C:\\Ziel\\f.txt", 1, 0), 1);
+  EXPECT_EQ(Boxes(), 0);
+}
+
 TEST_F(Directories, FolderModeOnAnExistingFolderCreatesNothing) {
   std::filesystem::create_directories(root / "c/Ziel/docs");
   EXPECT_EQ(Ensure("C:\\Ziel\\docs", 0, 0), 1);
@@ -183,7 +214,7 @@ TEST_F(Directories, FolderPathsTooLongForWindowsAreRefusedBeforeAnything) {
   std::string deep = "C:\\Ziel";
   while (deep.size() + 2 <= 247) deep += "\\a";
   ASSERT_EQ(deep.size(), 247u);
-  EXPECT_EQ(Ensure(deep.c_str(), 0, 0), 1);
+  EXPECT_EQ(Ensure(deep.c_str(), 0, 0), 2);  // made here
   EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a/a/a"));
   int made = host::CallCount(host::Call::CreateDirectory);
   EXPECT_EQ(made, 1 + (247 - 7) / 2);

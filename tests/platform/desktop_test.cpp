@@ -132,24 +132,48 @@ INT_PTR CALLBACK Progress(HWND window, UINT message, WPARAM wParam, LPARAM) {
   return message == WM_COMMAND;
 }
 
-TEST_F(Desktop, ProgressCancelComesAtTheCountedPump) {
+// The click comes at the first look into the queue once the bytes are written, however
+// often the queue was looked at before: a pump that looks less often sees it later, not at
+// another place in the output.
+TEST_F(Desktop, ProgressCancelComesOnceItsBytesAreWritten) {
   InitCommonControls();
   HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(103), nullptr, Progress, 0);
   EXPECT_FALSE(host::ProgressCreatedBeforeClass());
-  host::Script({host::ProgressCancel(2)});
+  HANDLE file = CreateFileA("D:\\out.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  host::Script({host::ProgressCancel(2500)});
+  static const char block[1000] = {};
   int pumps = 0;
   while (commands.empty() && pumps < 10) {
     pumps++;
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, block, sizeof block, &written, nullptr));
     SendDlgItemMessageA(dialog, 1005, PBM_SETPOS, pumps * 400, 0);
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      GetMessageA(&msg, nullptr, 0, 0);
-      if (!IsDialogMessageA(dialog, &msg)) DispatchMessageA(&msg);
+    // Looked at twice a round: the count of looks does not matter.
+    for (int look = 0; look < 2; look++) {
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        GetMessageA(&msg, nullptr, 0, 0);
+        if (!IsDialogMessageA(dialog, &msg)) DispatchMessageA(&msg);
+      }
     }
   }
+  CloseHandle(file);
   EXPECT_EQ(pumps, 3);
   EXPECT_EQ(host::ProgressHistory(), (std::vector<int>{400, 800, 1000}));
   EXPECT_EQ(host::Transcript(), (std::vector<std::string>{"dialog progress", "user progress-cancel"}));
+}
+
+// The stand-in's clock is moved by the writes alone, so runs do not depend on the machine.
+TEST_F(Desktop, TheClockMovesWithTheWrites) {
+  HANDLE file = CreateFileA("D:\\out.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD start = GetTickCount();
+  EXPECT_EQ(GetTickCount(), start);
+  DWORD written = 0;
+  for (int i = 0; i < 3; i++) ASSERT_TRUE(WriteFile(file, "abc", 3, &written, nullptr));
+  EXPECT_EQ(GetTickCount() - start, 3u);
+  CloseHandle(file);
 }
 
 TEST_F(Desktop, FolderBrowserHandsBackAPathAndItsItemList) {

@@ -22,7 +22,7 @@ TEST(ScenarioSetup, ActionsReachTheScriptedUserInCodePage1252) {
       "box no\n"
       "box cancel\n"
       "box ok\n"
-      "progress cancel after 4\n"
+      "progress cancel after 4096 bytes\n"
       "progress escape\n",
       s, error))
       << error;
@@ -40,7 +40,7 @@ TEST(ScenarioSetup, ActionsReachTheScriptedUserInCodePage1252) {
     EXPECT_EQ(played[3 + i].answer, answers[i]);
   }
   EXPECT_EQ(played[7].kind, host::Action::Kind::ProgressCancel);
-  EXPECT_EQ(played[7].after, 4);
+  EXPECT_EQ(played[7].after, 4096);
   EXPECT_EQ(played[7].line, 8);
   EXPECT_EQ(played[8].kind, host::Action::Kind::ProgressEscape);
   for (size_t i = 0; i < played.size(); i++) EXPECT_EQ(host::Describe(played[i]), scn::Written(s.actions[i])) << i;

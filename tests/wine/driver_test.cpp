@@ -101,7 +101,7 @@ TEST_F(WineDriver, PlaysTheDialogsAsTheUserAnswers) {
        "browse -> cancel\n"
        "user cancel\n"
        "exit 1\n"},
-      {"dest extract\nprogress cancel after 3\nbox yes\n",
+      {"dest extract\nprogress cancel after 3 bytes\nbox yes\n",
        "dialog destination edit=\"C:\\Temp\\paket\"\n"
        "user extract\n"
        "dialog progress\n"

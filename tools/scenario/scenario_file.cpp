@@ -172,10 +172,10 @@ bool Directive(const std::vector<Word>& w, int line, Scenario& s, std::string& e
     if (is(1, "cancel")) return action(Action::Kind::BoxCancel);
     if (is(1, "ok")) return action(Action::Kind::BoxOk);
   }
-  if (d == "progress" && (is(1, "cancel") || is(1, "escape")) && (n == 2 || (n == 4 && is(2, "after")))) {
+  if (d == "progress" && (is(1, "cancel") || is(1, "escape")) && (n == 2 || (n == 5 && is(2, "after")))) {
     uint32_t after = 0;
-    if (n == 4 && !Number(w[3], 0x7FFFFFFF, after)) {
-      error = "after needs a number";
+    if (n == 5 && (!Number(w[3], 0x7FFFFFFF, after) || !is(4, "bytes"))) {
+      error = "after needs a number of bytes";
       return false;
     }
     return action(is(1, "cancel") ? Action::Kind::ProgressCancel : Action::Kind::ProgressEscape, "",
@@ -234,7 +234,7 @@ std::string Written(const Action& a) {
     case Action::Kind::ProgressCancel:
     case Action::Kind::ProgressEscape: {
       std::string what = a.kind == Action::Kind::ProgressCancel ? "progress cancel" : "progress escape";
-      return a.after > 0 ? what + " after " + std::to_string(a.after) : what;
+      return a.after > 0 ? what + " after " + std::to_string(a.after) + " bytes" : what;
     }
   }
   return "?";

@@ -61,7 +61,7 @@ struct Action {
     BoxNo,
     BoxCancel,
     BoxOk,
-    ProgressCancel,  // after: PeekMessageA calls in the progress phase first (native runner)
+    ProgressCancel,  // after: bytes the program writes first (native runner)
     ProgressEscape,
   };
   Kind kind = Kind::DestExtract;
