@@ -11,6 +11,7 @@
 #include "builder/console.h"
 #include "builder/dos_time.h"
 #include "builder/entry_names.h"
+#include "builder/entry_paths.h"
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/from_zip.h"
@@ -330,6 +331,15 @@ void RefuseOverwriting(const std::string& output, const std::vector<std::pair<st
   }
 }
 
+// Refuses what the extractor would write under other names or not at all, and warns when
+// the longest path leaves little room for the destination.
+void CheckPaths(const std::vector<sourcetree::Item>& items, bool quiet) {
+  std::vector<entrypaths::Entry> entries = entrypaths::FromItems(items);
+  entrypaths::Refuse(entries, entrypaths::AllProblems(entries), {}, "rename it", "rename them");
+  std::string warning = entrypaths::RoomWarning(entries, entrypaths::RoomOf(entries));
+  if (!warning.empty() && !quiet) std::cerr << "mksfx: warning: " << warning << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -465,6 +475,7 @@ int main(int argc, char** argv) {
         for (const std::string& pattern : unmatched) std::cerr << "mksfx: note: " << UnmatchedNote(pattern, expanded, keepRoot) << "\n";
       }
       if (items.empty()) throw Failure(sources.size() == 1 ? sources[0] : "the sources", "nothing to pack: no files or folders");
+      CheckPaths(items, quiet);
       return items;
     };
     if (dryRun) {
@@ -485,6 +496,7 @@ int main(int argc, char** argv) {
     }
     if (wrapping) {
       fromzip::Summary summary = fromzip::Wrap(fromZip, stubBytes, output, clock);
+      if (!summary.warning.empty() && !quiet) std::cerr << "mksfx: warning: " << summary.warning << "\n";
       if (!quiet) {
         std::cout << output << ": " << lister::Plural(summary.entries, "entry", "entries") << ", "
                   << Bytes(summary.fileBytes) << " (stub " << stubBytes.size() << " bytes)\n";
