@@ -53,7 +53,12 @@ std::string Why(const std::string& name) {
   return "";
 }
 
-std::string Shown(const std::string& written) { return "\"" + cp1252::ToUtf8(written) + "\""; }
+std::string Shown(const std::string& written) {
+  std::string text = "\"";
+  text += cp1252::ToUtf8(written);
+  text += '"';
+  return text;
+}
 
 int EntryRoom(const Entry& entry) {
   int length = (int)entry.written.size();
