@@ -115,7 +115,7 @@ std::vector<Problem> Clashes(const std::vector<Entry>& entries) {
     std::string why = first.written == entries[i].written
                           ? "a second entry of this name: the extractor would ask the user whether to replace the first"
                           : "Windows takes it for the same " + std::string(first.folder ? "folder" : "file") + " as \"" +
-                                first.name + "\" (names differ only in case)";
+                                entrynames::Printable(first.name) + "\" (names differ only in case)";
     problems.push_back({i, why});
   }
   for (size_t i = 0; i < entries.size(); i++) {
@@ -124,7 +124,7 @@ std::vector<Problem> Clashes(const std::vector<Entry>& entries) {
     for (size_t slash = written.find('\\'); slash != std::string::npos; slash = written.find('\\', slash + 1)) {
       auto at = places.find(Place(written.substr(0, slash)));
       if (at != places.end() && !entries[at->second].folder) {
-        problems.push_back({i, "needs a folder where the entry \"" + entries[at->second].name + "\" is a file"});
+        problems.push_back({i, "needs a folder where the entry \"" + entrynames::Printable(entries[at->second].name) + "\" is a file"});
         break;
       }
     }
@@ -168,13 +168,13 @@ std::vector<Problem> AllProblems(const std::vector<Entry>& entries) {
 void Refuse(const std::vector<Entry>& entries, std::vector<Problem> problems, std::vector<std::string> earlier,
             const std::string& renameOne, const std::string& renameMany) {
   std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) { return a.index < b.index; });
-  for (const Problem& p : problems) earlier.push_back(entries[p.index].shown + ": " + p.why);
+  for (const Problem& p : problems) earlier.push_back(entrynames::Printable(entries[p.index].shown) + ": " + p.why);
   entrynames::RefuseNames(earlier, renameOne, renameMany);
 }
 
 std::string RoomWarning(const std::vector<Entry>& entries, const Room& room) {
   if (entries.empty() || room.characters >= ShortRoom) return "";
-  return "the longest entry, " + entries[room.longest].shown + ", lets the archive extract only into destinations of up to " +
+  return "the longest entry, " + entrynames::Printable(entries[room.longest].shown) + ", lets the archive extract only into destinations of up to " +
          std::to_string(room.characters) + " characters; users who pick a longer one get errors";
 }
 

@@ -127,6 +127,7 @@ struct NameCase {
   std::vector<std::string> names;
   std::vector<std::string> said;  // each in the refusal of --from-zip and in --test
   bool folderToo;                 // the same names in a folder are refused as well
+  bool testFails;                 // --test finds a fault (the extractor would ask or fail), not only notes
   const char* wrapSays = "";      // and this in the refusal of --from-zip
 };
 
@@ -143,7 +144,7 @@ TEST_P(Names, AreRefusedWithWhatTheExtractorWouldMakeOfThem) {
   EXPECT_EQ(wrap.status, 1) << wrap.output;
   EXPECT_FALSE(fs::exists(out));
   foreign::Result test = Mksfx("--test " + Quote(in));
-  EXPECT_EQ(test.status, 1) << test.output;
+  EXPECT_EQ(test.status, c.testFails ? 1 : 0) << test.output;
   EXPECT_TRUE(Contains(wrap.output, c.wrapSays)) << wrap.output;
   for (const std::string& said : c.said) {
     EXPECT_TRUE(Contains(wrap.output, said)) << wrap.output;
@@ -159,22 +160,22 @@ TEST_P(Names, AreRefusedWithWhatTheExtractorWouldMakeOfThem) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Names,
     testing::Values(
-        NameCase{"colon", {"a:b"}, {"a:b: Windows does not allow \":\" in file names; the extractor would write it as \"a_b\""}, true},
-        NameCase{"device", {"NUL.txt"}, {"NUL.txt: Windows reserves this name for a device; the extractor would write it as \"_NUL.txt\""}, true},
-        NameCase{"final_dot", {"ende."}, {"ende.: Windows drops a blank or dot at the end of a name; the extractor would write it as \"ende\""}, true},
-        NameCase{"final_blanks", {"leer.txt  "}, {"leer.txt  : Windows drops a blank or dot at the end of a name; the extractor would write it as \"leer.txt\""}, true},
-        NameCase{"final_blank_of_a_folder", {"ordner /a.txt"}, {"ordner /a.txt: Windows drops a blank or dot at the end of a name; the extractor would write it as \"ordner\\a.txt\""}, true},
-        NameCase{"backslash", {"sub\\back.txt"}, {"sub\\back.txt: Windows does not allow \"\\\" in file names; the extractor would write it as \"sub_back.txt\""}, true},
-        NameCase{"parent", {"../evil.txt"}, {"../evil.txt: \"..\" would lead out of the destination folder; the extractor would write it as \"NONAME\\evil.txt\""}, false},
-        NameCase{"absolute", {"/abs.txt"}, {"/abs.txt: an absolute path; the extractor would write it as \"NONAME\\abs.txt\""}, false},
-        NameCase{"drive", {"C:/x.txt"}, {"C:/x.txt: a drive letter at its start; the extractor would write it as \"C_\\x.txt\""}, false},
-        NameCase{"twice", {"same.txt", "same.txt"}, {"same.txt: a second entry of this name: the extractor would ask the user whether to replace the first"}, false},
-        NameCase{"case_blind", {"Readme.txt", "README.TXT"}, {"README.TXT: Windows takes it for the same file as \"Readme.txt\" (names differ only in case)"}, true},
-        NameCase{"file_where_a_folder_goes", {"a", "a/b.txt"}, {"a/b.txt: needs a folder where the entry \"a\" is a file"}, false},
+        NameCase{"colon", {"a:b"}, {"a:b: Windows does not allow \":\" in file names; the extractor would write it as \"a_b\""}, true, false},
+        NameCase{"device", {"NUL.txt"}, {"NUL.txt: Windows reserves this name for a device; the extractor would write it as \"_NUL.txt\""}, true, false},
+        NameCase{"final_dot", {"ende."}, {"ende.: Windows drops a blank or dot at the end of a name; the extractor would write it as \"ende\""}, true, false},
+        NameCase{"final_blanks", {"leer.txt  "}, {"leer.txt  : Windows drops a blank or dot at the end of a name; the extractor would write it as \"leer.txt\""}, true, false},
+        NameCase{"final_blank_of_a_folder", {"ordner /a.txt"}, {"ordner /a.txt: Windows drops a blank or dot at the end of a name; the extractor would write it as \"ordner\\a.txt\""}, true, false},
+        NameCase{"backslash", {"sub\\back.txt"}, {"sub\\back.txt: Windows does not allow \"\\\" in file names; the extractor would write it as \"sub_back.txt\""}, true, false},
+        NameCase{"parent", {"../evil.txt"}, {"../evil.txt: \"..\" would lead out of the destination folder; the extractor would write it as \"NONAME\\evil.txt\""}, false, false},
+        NameCase{"absolute", {"/abs.txt"}, {"/abs.txt: an absolute path; the extractor would write it as \"NONAME\\abs.txt\""}, false, false},
+        NameCase{"drive", {"C:/x.txt"}, {"C:/x.txt: a drive letter at its start; the extractor would write it as \"C_\\x.txt\""}, false, false},
+        NameCase{"twice", {"same.txt", "same.txt"}, {"same.txt: a second entry of this name: the extractor would ask the user whether to replace the first"}, false, true},
+        NameCase{"case_blind", {"Readme.txt", "README.TXT"}, {"README.TXT: Windows takes it for the same file as \"Readme.txt\" (names differ only in case)"}, true, true},
+        NameCase{"file_where_a_folder_goes", {"a", "a/b.txt"}, {"a/b.txt: needs a folder where the entry \"a\" is a file"}, false, true},
         NameCase{"all_at_once",
                  {"ok.txt", "a:b", "NUL.txt", "../evil.txt", "C:/x.txt"},
                  {"a:b: ", "NUL.txt: ", "../evil.txt: ", "C:/x.txt: "},
-                 false,
+                 false, false,
                  "4 names cannot be stored in the archive; rename them in "}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.title); });
 
