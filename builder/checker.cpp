@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "builder/entry_paths.h"
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/input_file.h"
@@ -80,11 +81,42 @@ Outcome Test(const std::string& path, std::ostream& all, bool quiet) {
   uint32_t frontFaults = CheckFront(session, walk, archive, front, imageFailed);
   outcome.bad += frontFaults;
   (frontFaults ? out : sound) << front.str();
-  for (const WalkedEntry& entry : walk.entries) {
-    std::string why = entry.said;
+  // The paths the extractor would write: names it would change or write to one place, and
+  // names too long for any destination, are faults of their entries.
+  std::vector<entrypaths::Entry> paths;
+  std::vector<size_t> walked;
+  for (size_t i = 0; i < walk.entries.size(); i++) {
+    const WalkedEntry& entry = walk.entries[i];
+    if (!entry.said.empty() || entry.isVolumeLabel) continue;
+    // What the cleaning does to the name Windows hands it: a name that the code page garbles
+    // is what other tools on Windows show as well.
+    paths.push_back({entry.shown, entry.converted, entry.written, entry.isFolder});
+    walked.push_back(i);
+  }
+  // A name the extractor writes otherwise it extracts without a word, so it is no fault of
+  // the entry, but the packager learns what the user gets; names that meet and names too
+  // long make the run ask or fail, and are faults.
+  std::vector<std::string> pathProblems(walk.entries.size()), renamed(walk.entries.size());
+  std::vector<entrypaths::Problem> faults = entrypaths::Clashes(paths), tooLong = entrypaths::LengthProblems(paths);
+  faults.insert(faults.end(), tooLong.begin(), tooLong.end());
+  for (const entrypaths::Problem& p : faults) {
+    std::string& why = pathProblems[walked[p.index]];
+    why += (why.empty() ? "" : "; ") + p.why;
+  }
+  for (const entrypaths::Problem& p : entrypaths::ChangedNames(paths)) renamed[walked[p.index]] = p.why;
+  for (size_t i = 0; i < walk.entries.size(); i++) {
+    const WalkedEntry& entry = walk.entries[i];
+    std::string why = entry.said.empty() ? pathProblems[i] : entry.said;
     if (why.empty() && !entry.isFolder && !entry.isVolumeLabel) why = session.Decode(entry.AsEntry(), entry.dataOffset);
     Line(why.empty() ? sound : out, why.empty() ? "OK    " : "FAILED", entry.shown, why);
+    if (!renamed[i].empty()) Line(out, "NOTE  ", entry.shown, renamed[i]);
     (why.empty() ? outcome.good : outcome.bad)++;
+  }
+  if (walk.said.empty() && !paths.empty()) {
+    entrypaths::Room room = entrypaths::RoomOf(paths);
+    bool fits = room.characters >= (int)std::string(entrypaths::ShortDestination).size();
+    Line(fits ? sound : out, fits ? "OK    " : "FAILED", "(paths)", entrypaths::RoomText(room) + ", set by " + entrynames::Printable(paths[room.longest].shown));
+    if (!fits) outcome.bad++;
   }
   // The extractor refuses the archive as a whole (the self-check's failure said so above).
   if (!walk.said.empty() && !imageFailed) {

@@ -98,8 +98,10 @@ std::string WithoutDotFolders(const std::string& name) {
   return kept;
 }
 
-std::string SameOnWindows(const std::string& oemName) {
-  std::string utf8 = cp850::ToUtf8(oemName), folded;
+std::string SameOnWindows(const std::string& oemName) { return SameOnWindowsUtf8(cp850::ToUtf8(oemName)); }
+
+std::string SameOnWindowsUtf8(const std::string& utf8) {
+  std::string folded;
   // Upper case for ASCII and the Latin-1 letters, which is where names in code page 850 live.
   for (size_t i = 0; i < utf8.size(); i++) {
     unsigned char c = (unsigned char)utf8[i];

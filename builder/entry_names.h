@@ -31,6 +31,8 @@ std::string WithoutDotFolders(const std::string& name);
 
 // A key equal for two stored names that Windows takes for the same path (case folded).
 std::string SameOnWindows(const std::string& oemName);
+// The same for a name in UTF-8.
+std::string SameOnWindowsUtf8(const std::string& utf8Name);
 
 // The name as a terminal line may carry it: control characters in caret notation ("^J" for
 // a line feed, "^?" for DEL), as unzip prints them, so that a name cannot end a line or

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "builder/cp850.h"
 #include "builder/failure.h"
@@ -13,6 +14,7 @@
 #include "extract/archive.h"
 #include "extract/directory.h"
 #include "extract/imagecheck.h"
+#include "extract/names.h"
 #include "extract/program_file.h"
 #include "extract/records.h"
 #include "extract/state.h"
@@ -92,6 +94,38 @@ int PumpMessages() { return 1; }
 char* AllocBlock(int size) { return size > 0 ? static_cast<char*>(std::malloc((size_t)size + 1000)) : nullptr; }
 
 void FreeBlock(void* block) { std::free(block); }
+
+#ifndef _WIN32
+// The name cleaning converts an OEM name through this call; the session hands it names in
+// code page 1252 already, converted as here.
+BOOL OemToCharBuffA(LPCSTR source, LPSTR target, DWORD length) {
+  for (DWORD i = 0; i < length; i++) target[i] = cp1252::FromCodePage850(source[i]);
+  return TRUE;
+}
+#endif
+
+std::string ConvertedName(const std::string& name, bool isAnsi) { return isAnsi ? name : cp1252::FromCodePage850(name); }
+
+std::string ExtractedPath(const std::string& name, bool isAnsi) {
+  std::string ansi = ConvertedName(name, isAnsi);
+  // Below a short destination that is no drive root, whose length is then taken off again.
+  static const char destination[] = "C:\\A\\";
+  const int destinationLength = (int)sizeof destination - 1;
+  char savedPath[sizeof state.destPath];
+  CopyBytes(savedPath, state.destPath, (int)sizeof savedPath);
+  int savedLength = state.destPathLength;
+  CopyBytes(state.destPath, destination, (int)sizeof destination);
+  state.destPathLength = destinationLength;
+  char* path = BuildEntryPath(ansi.data(), (int)ansi.size(), 1);
+  CopyBytes(state.destPath, savedPath, (int)sizeof savedPath);
+  state.destPathLength = savedLength;
+  if (!path) throw std::bad_alloc();
+  // A name that is only "./" is the destination itself.
+  std::string full(path);
+  FreeBlock(path);
+  std::string written = full.size() > (size_t)destinationLength ? full.substr((size_t)destinationLength) : "";
+  return written;
+}
 
 ExtractorSession::ExtractorSession(const std::string& path, uint64_t skipped) : file_(path) {
   boxes.clear();
@@ -248,6 +282,11 @@ ArchiveWalk ExtractorSession::WalkReadOnly(int64_t start) {
         entry.isFolder = kind == EntryFolder;
         entry.isVolumeLabel = kind == EntryVolumeLabel;
         if (kind == EntryFile) entry.dataOffset = programPosition;
+        if (kind == EntryFolder || kind == EntryFile) {
+          std::string bytes(shown, (size_t)shownLength);
+          entry.converted = cp1252::ToUtf8(ConvertedName(bytes, isAnsi != 0));
+          entry.written = ExtractedPath(bytes, isAnsi != 0);
+        }
         FreeBlock(name);
         // A name it refuses is shown as the other tools show it.
         if (shownLength < 0) entry.shown = entry.AsEntry().Shown();

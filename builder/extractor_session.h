@@ -25,6 +25,8 @@ struct WalkedEntry {
   std::string stored;      // the name bytes as the record holds them
   std::vector<uint8_t> extra;
   std::string shown;       // the name the extractor writes under, in UTF-8
+  std::string written;     // for a folder or file taken: its path below the destination (ExtractedPath)
+  std::string converted;   // and its name as Windows hands it to the cleaning (ConvertedName), UTF-8
   bool isFolder = false, isVolumeLabel = false;
   std::string said;        // "" when the walk takes the entry, else what the extractor says
   uint64_t dataOffset = 0;  // where its data begins, for a file the walk takes
@@ -44,6 +46,14 @@ struct ArchiveWalk {
 // The self-check of a stub before anything is packed behind it: the scan over the stub
 // followed by an empty archive, as the finished file will start. Not while a session is open.
 FrontScan ScanStub(const std::vector<uint8_t>& stub);
+// A stored name in code page 1252 as the extractor's Windows converts it: an OEM name from
+// code page 850 with Windows' best fit, whatever this machine's OEM code page; a name with
+// `isAnsi` (UTF-8 in the archive, converted already) as it is.
+std::string ConvertedName(const std::string& name, bool isAnsi);
+// The path the extractor writes an entry of this name to below its destination, made by its
+// own name cleaning from ConvertedName: code page 1252, folders separated by '\\', a folder
+// without its final one, "./" folders left out.
+std::string ExtractedPath(const std::string& name, bool isAnsi);
 
 class ExtractorSession {
  public:

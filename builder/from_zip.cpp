@@ -9,6 +9,7 @@
 #include "builder/archive_stream.h"
 #include "builder/cp850.h"
 #include "builder/entry_names.h"
+#include "builder/entry_paths.h"
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/host_files.h"
@@ -361,20 +362,32 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
   if (archive.entries.empty()) throw Failure(zipPath, "holds no entries: nothing to extract");
   std::vector<Planned> plans;
   std::vector<std::string> badNames;
+  // The names as the extractor will write them, those that code page 850 holds.
+  std::vector<entrypaths::Entry> paths;
   uint64_t total = stub.size() + EndRecordSize + archive.comment.size();
   for (const zipreader::Entry& in : archive.entries) {
+    size_t bad = badNames.size();
     plans.push_back(Plan(file, in, clock, badNames));
     const zipwriter::Entry& e = plans.back().entry;
     total += LocalHeaderSize + e.name.size() + e.localExtra.size() + plans.back().dataSize;
     total += CentralEntrySize + e.name.size() + e.centralExtra.size() + e.comment.size();
+    if (badNames.size() == bad && !in.IsVolumeLabel()) {
+      paths.push_back({zipPath + ": " + in.Shown(), cp850::ToUtf8(e.name), ExtractedPath(e.name, false), in.IsFolder()});
+    }
   }
-  entrynames::RefuseNames(badNames, "rename it in the archive", "rename them in " + zipPath);
+  // Each name on its own first; names that meet, after the extractor's reading is known to
+  // be the others' (a damaged directory may name one entry many times).
+  std::vector<entrypaths::Problem> pathProblems = entrypaths::ChangedNames(paths), tooLong = entrypaths::LengthProblems(paths);
+  pathProblems.insert(pathProblems.end(), tooLong.begin(), tooLong.end());
+  entrypaths::Refuse(paths, pathProblems, badNames, "rename it in the archive", "rename them in " + zipPath);
   if (total > ArchiveFileLimit) {
     throw Failure(zipPath, "the wrapped file would be " + std::to_string(total) +
                                " bytes, 2 GiB or more, which the extractor cannot reach");
   }
   if (asRead.zip64) RefuseAnotherZip64Reading(file, asRead);
   else RefuseAnotherReading(zipPath, asRead);
+  entrypaths::Refuse(paths, entrypaths::Clashes(paths), {}, "rename it in the archive", "rename them in " + zipPath);
+  entrypaths::Room room = entrypaths::RoomOf(paths);
   // The legacy methods decoded by the extractor's own code, as --test will do it.
   std::unique_ptr<ExtractorSession> session;
   for (size_t i = 0; i < plans.size(); i++) {
@@ -408,6 +421,8 @@ Summary Wrap(const std::string& zipPath, const std::vector<uint8_t>& stub, const
   Summary summary;
   summary.entries = (uint32_t)plans.size();
   summary.fileBytes = out.Size();
+  summary.room = room.characters;
+  summary.warning = entrypaths::RoomWarning(paths, room);
   return summary;
 }
 

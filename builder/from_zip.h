@@ -12,13 +12,16 @@ namespace fromzip {
 struct Summary {
   uint32_t entries = 0;
   uint64_t fileBytes = 0;
+  int room = 0;             // the longest destination it extracts into
+  std::string warning;      // about that room, when it is short
 };
 
 // Everything the extractor cannot handle is refused (Failure naming the entry) before the
 // output is created: an output that is the input itself, encryption, methods other than 0,
 // 1, 2 to 5, 6 and 8, what only Zip64 can state (4 GiB, more than 65,534 entries; a Zip64
 // archive whose values fit is read as one and written plainly), entries of 2 GiB or more, names that code page 850 cannot
-// represent (all of them in one message), deflated data that does not decode to its size
+// represent, names the extractor's cleaning would change or would write to one place, names
+// too long to extract anywhere (all of them in one message), deflated data that does not decode to its size
 // and CRC, a result of 2 GiB or more. Of each entry only its own data is copied: a deflated
 // stream without what follows it, stored data as long as its content.
 // IN.zip with .exe in place of its extension.

@@ -7,6 +7,7 @@
 
 #include "builder/dos_time.h"
 #include "builder/entry_names.h"
+#include "builder/entry_paths.h"
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/input_file.h"
@@ -83,6 +84,14 @@ void List(const std::string& path, std::ostream& out) {
   if (!walk.said.empty()) {
     out << "Refused: the extractor extracts nothing of this archive, " << walk.said << "\n";
     if (!toolsSay.empty()) out << "Other tools: " << toolsSay << "\n";
+  }
+  if (walk.said.empty()) {
+    std::vector<entrypaths::Entry> paths;
+    for (const WalkedEntry& e : walk.entries) {
+      if (e.said.empty() && !e.isVolumeLabel) paths.push_back({e.shown, e.converted, e.written, e.isFolder});
+    }
+    entrypaths::Room room = entrypaths::RoomOf(paths);
+    out << "Paths: " << entrypaths::RoomText(room) << (paths.empty() ? "" : ", set by " + entrynames::Printable(paths[room.longest].shown)) << "\n";
   }
   if (archive && !archive->comment.empty()) out << "Comment: " << std::string(archive->comment.begin(), archive->comment.end()) << "\n";
   out << "\n";

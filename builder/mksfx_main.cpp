@@ -11,6 +11,7 @@
 #include "builder/console.h"
 #include "builder/dos_time.h"
 #include "builder/entry_names.h"
+#include "builder/entry_paths.h"
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/from_zip.h"
@@ -99,7 +100,11 @@ Entries:
   first place. Names are stored in code page 850, the OEM code page the extractor
   reads; a name with a character that code page 850 lacks, or one that Windows cannot
   create (such as "a:b", "NUL.txt" or a name ending in a dot), is refused, all such names
-  in one message, and so are two names that Windows would take for the same file. Times
+  in one message, and so are two names that Windows would take for the same file. The
+  extractor writes a file's full path under 260 characters and a folder's under 248,
+  the destination folder with its final backslash included: a name too long to extract
+  even into C:\A\ is refused, a warning says when the longest one leaves the destination
+  fewer than 100 characters, and --list and --test print the room it leaves. Times
   are the modification times as local time of this machine, in the two-second steps of
   DOS. Files get the archive attribute, and the read-only attribute when their owner
   cannot write them (on Windows: when they have it).
@@ -111,7 +116,11 @@ Wrapping an archive (--from-zip):
   Entries from a Unix host without DOS attributes get read-only and folder from their
   Unix mode. Of each entry only its own data is copied: bytes that a writer left behind
   a deflated stream or stored content are not. Everything the extractor cannot handle
-  is refused before anything is written: encryption, methods other than store (0),
+  is refused before anything is written, every name at once with what the extractor
+  would make of it: names it would change (such as "a:b", "NUL.txt", "ende.",
+  "../evil.txt", "/abs.txt", "C:/x.txt", "sub\back.txt" or a blank at the end), the same
+  name twice or names that differ only in case, names too long for any destination (as
+  for folders), encryption, methods other than store (0),
   shrink (1), reduce (2-5), implode (6) and deflate (8), data that does not decode to
   its size and CRC, what only Zip64 can state (sizes or offsets of 4 GiB or more, more
   than 65534 entries), entries of 2 GiB or more, results of 2 GiB or more, names that
@@ -330,6 +339,15 @@ void RefuseOverwriting(const std::string& output, const std::vector<std::pair<st
   }
 }
 
+// Refuses what the extractor would write under other names or not at all, and warns when
+// the longest path leaves little room for the destination.
+void CheckPaths(const std::vector<sourcetree::Item>& items, bool quiet) {
+  std::vector<entrypaths::Entry> entries = entrypaths::FromItems(items);
+  entrypaths::Refuse(entries, entrypaths::AllProblems(entries), {}, "rename it", "rename them");
+  std::string warning = entrypaths::RoomWarning(entries, entrypaths::RoomOf(entries));
+  if (!warning.empty() && !quiet) std::cerr << "mksfx: warning: " << warning << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -465,6 +483,7 @@ int main(int argc, char** argv) {
         for (const std::string& pattern : unmatched) std::cerr << "mksfx: note: " << UnmatchedNote(pattern, expanded, keepRoot) << "\n";
       }
       if (items.empty()) throw Failure(sources.size() == 1 ? sources[0] : "the sources", "nothing to pack: no files or folders");
+      CheckPaths(items, quiet);
       return items;
     };
     if (dryRun) {
@@ -485,6 +504,7 @@ int main(int argc, char** argv) {
     }
     if (wrapping) {
       fromzip::Summary summary = fromzip::Wrap(fromZip, stubBytes, output, clock);
+      if (!summary.warning.empty() && !quiet) std::cerr << "mksfx: warning: " << summary.warning << "\n";
       if (!quiet) {
         std::cout << output << ": " << lister::Plural(summary.entries, "entry", "entries") << ", "
                   << Bytes(summary.fileBytes) << " (stub " << stubBytes.size() << " bytes)\n";

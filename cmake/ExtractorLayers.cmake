@@ -13,7 +13,7 @@
 set(KORVALIN_DECODE_SOURCES ${KORVALIN_CORE_SOURCES})
 list(FILTER KORVALIN_DECODE_SOURCES INCLUDE REGEX "/decode/[^/]*\\.cpp$")
 set(KORVALIN_SCAN_SOURCES ${PROJECT_SOURCE_DIR}/extract/archive.cpp ${PROJECT_SOURCE_DIR}/extract/directory.cpp
-    ${PROJECT_SOURCE_DIR}/extract/imagecheck.cpp
+    ${PROJECT_SOURCE_DIR}/extract/imagecheck.cpp ${PROJECT_SOURCE_DIR}/extract/names.cpp
     ${PROJECT_SOURCE_DIR}/extract/state.cpp)
 # Unmangled names as the linker sees them: 32-bit Windows puts an underscore in front.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)

@@ -65,7 +65,9 @@ class Server {
       bool ok = text.compare(0, 8, "OK      ") == 0, failed = text.compare(0, 8, "FAILED  ") == 0;
       if (!ok && !failed) continue;
       std::string name = text.substr(8);
-      if (name.compare(0, 7, "(image)") == 0 || name.compare(0, 8, "(layout)") == 0) continue;
+      if (name.compare(0, 7, "(image)") == 0 || name.compare(0, 8, "(layout)") == 0 || name.compare(0, 7, "(paths)") == 0) {
+        continue;
+      }
       verdict.entries.push_back({ok, name});
     }
     std::free(line);

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "deflate/go-go-with-datadesc-sig.zip", "deflate/go-subdir.zip", "deflate/go-unix.zip",
                     "deflate/go-winxp.zip", "deflate/go-crc32-not-streamed.zip", "deflate/go-time-7zip.zip",
                     "deflate/go-time-infozip.zip", "deflate/go-time-winrar.zip", "deflate/go-test-trailing-junk.zip",
-                    "deflate/dotnet-prepended.zip", "deflate/dotnet-appended.zip", "deflate/dotnet-dataDescriptor.zip",
+                    "deflate/dotnet-prepended.zip", "deflate/dotnet-appended.zip",
                     "deflate/dotnet-emptydir.zip", "deflate/dotnet-small.zip",
                     "deflate/sharpcompress-Zip.none.datadescriptors.zip", "legacy/commons-compress/SHRUNK.ZIP",
                     "legacy/commons-compress/imploding-4Kdict-2trees.zip",
@@ -331,6 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "weg.txt: no local header where the central directory says"},
         Refusal{"empty", [](auto&) { return Fixture("deflate/dotnet-empty.zip"); }, "holds no entries"},
+        // An old .NET writer's "\" between folders: the extractor would write one file "notempty_second.txt".
+        Refusal{"backslash_folders", [](auto&) { return Fixture("deflate/dotnet-dataDescriptor.zip"); },
+                "notempty\\second.txt: Windows does not allow \"\\\" in file names; the extractor would write it as \"notempty_second.txt\""},
         // Its Unicode path field names "ΓÑßΓ.txt", as unzip shows it: Windows' code page has no "Γ".
         Refusal{"unicode_name_without_ansi_form", [](auto&) { return Fixture("legacy/sharpcompress/Zip.implode.zip"); },
                 "ΓÑßΓ.txt: the extractor would not extract it: the extractor says \"Die Datei kann nicht geschrieben werden.\""},

@@ -146,8 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Pfeil→.txt (refused: the extractor says \"Die Datei kann nicht geschrieben werden.\")",
                  "the name holds \"→\""},
         // A line feed in a name would end mksfx's line and start one of the archive's own.
+        // The extractor writes "a_OK      b.txt": --test notes it, --from-zip refuses it.
         ViewCase{"control_characters_in_a_name", [](const std::string& path) { WriteZip(path, {Inhalt("a\nOK      b.txt")}); },
-                 "  a^JOK      b.txt\n", "  a^JOK      b.txt\n", ""},
+                 "NOTE    a^JOK      b.txt: the name holds a control character", "  a^JOK      b.txt\n",
+                 "a^JOK      b.txt: the name holds a control character; the extractor would write it as \"a_OK      b.txt\""},
         // Python's zipfile with force_zip64: Zip64's markers and field in the local header,
         // plain sizes in the central record, which unzip and 7-Zip read.
         ViewCase{"zip64_markers_in_the_local_header",

@@ -10,4 +10,9 @@ std::string ToUtf8(const std::string& text);
 // A character code page 1252 cannot hold, or a broken sequence, becomes '?'.
 std::string FromUtf8(const std::string& text);
 
+// Code page 850 text as Windows converts it to 1252 (OemToCharBuffA on a system whose OEM
+// code page is 850): a character 1252 lacks takes Windows' best fit ('+' for box drawing).
+char FromCodePage850(char byte);
+std::string FromCodePage850(const std::string& text);
+
 }  // namespace cp1252

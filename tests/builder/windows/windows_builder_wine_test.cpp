@@ -242,10 +242,18 @@ TEST_F(WindowsBuilder, TakesPathsLongerThanWindowsAllowsAndSaysWhatIsWrong) {
   fs::create_directories(folder_ / deep);
   scratch::WriteFile(folder_ / (deep + "/Datei am Ende.txt"), "tief unten\n");
   ASSERT_GT(WindowsPath(folder_ / deep).size(), 300u);
-  ASSERT_EQ(Linux(std::string("-q --stub ") + Quote(STUB_PATH) + " lang -o linux.exe").status, 0);
-  foreign::Result windows = Windows("-q " + Quote(WindowsPath(folder_ / "lang")) + " -o windows.exe");
+  ASSERT_EQ(Linux(std::string("-q --stub ") + Quote(STUB_PATH) + " " + Quote(deep) + " -o linux.exe").status, 0);
+  foreign::Result windows = Windows("-q " + Quote(WindowsPath(folder_ / deep)) + " -o windows.exe");
   ASSERT_EQ(windows.status, 0) << windows.output;
   EXPECT_TRUE(scratch::ReadFile(folder_ / "windows.exe") == scratch::ReadFile(folder_ / "linux.exe"));
+  // Entry names that long the extractor could write nowhere: both builders refuse them.
+  for (const foreign::Result& refused : {Linux(std::string("--stub ") + Quote(STUB_PATH) + " lang -o linux.exe"),
+                                          Windows(Quote(WindowsPath(folder_ / "lang")) + " -o windows.exe")}) {
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("Datei am Ende.txt: 327 characters below the destination, too long to extract even into C:\\A\\"),
+              std::string::npos)
+        << refused.output;
+  }
   // A second run replaces the file in one step and leaves no temporary file.
   ASSERT_EQ(Windows("-q baum -o windows.exe").status, 0);
   ASSERT_EQ(Linux(std::string("-q --stub ") + Quote(STUB_PATH) + " baum -o linux.exe").status, 0);
@@ -309,6 +317,93 @@ TEST_F(WindowsBuilder, CtrlCLeavesNoFileBehind) {
   EXPECT_NE(before.find(".paket.exe."), std::string::npos) << run.output;
   EXPECT_EQ(after.find(".paket.exe."), std::string::npos) << run.output;
   EXPECT_EQ(scratch::ReadFile(folder_ / "paket.exe"), scratch::Bytes("the old file\n"));
+}
+
+// Names the extractor would change are refused by mksfx.exe in the Linux builder's words,
+// all at once, and so are paths too long for any destination.
+TEST_F(WindowsBuilder, RefusesWhatTheLinuxBuilderRefuses) {
+  std::string script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    for name in ['a:b', 'NUL.txt', 'ende.', '../evil.txt', '/abs.txt', 'C:/x.txt', 'sub\\\\back.txt', 'leer ',\n"
+      "                 'Readme.txt', 'README.TXT', 'ok.txt', 'x' * 60 + '/' + 'y' * 200]:\n"
+      "        z.writestr(name, 'x')\n";
+  scratch::WriteFile(folder_ / "make.py", script);
+  ASSERT_EQ(foreign::Run("python3 " + Quote(folder_ / "make.py") + " " + Quote(folder_ / "namen.zip")).status, 0);
+  for (std::string command : {"--from-zip namen.zip -o namen.exe", "--test namen.zip"}) {
+    SCOPED_TRACE(command);
+    foreign::Result linux = Linux((command[2] == 'f' ? "--stub " + Quote(STUB_PATH) + " " : "") + command);
+    foreign::Result windows = Windows(command);
+    EXPECT_EQ(linux.status, 1) << linux.output;
+    EXPECT_EQ(windows.status, 1) << windows.output;
+    EXPECT_EQ(WithoutCarriageReturns(windows.output), linux.output);
+  }
+  std::string wrap = WithoutCarriageReturns(Windows("--from-zip namen.zip -o namen.exe").output);
+  for (const char* said : {"9 names cannot be stored in the archive; rename them in namen.zip:\n",
+                           "namen.zip: ../evil.txt: \"..\" would lead out of the destination folder; the extractor would "
+                           "write it as \"NONAME\\evil.txt\"",
+                           "namen.zip: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/yyyyy"}) {
+    EXPECT_NE(wrap.find(said), std::string::npos) << wrap;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "namen.exe"));
+}
+
+// The room mksfx.exe prints is the extractor's own limit, to the character: its file
+// extracts under Wine into a destination of exactly that length, and not into one longer.
+TEST_F(WindowsBuilder, FileExtractsIntoTheRoomItPrintsAndNotOneCharacterMore) {
+  struct Case {
+    const char* title;
+    std::string entry;  // the longest entry
+    int room;
+    std::string failure;  // what the user meets one character beyond
+  };
+  const Case cases[] = {
+      // The file's path reaches 259 characters.
+      {"file", "ordner/" + std::string(150, 'f') + ".txt", 98,
+       "box Warnung \"Soll das Entpacken ganz abgebrochen werden?\" yesno question -> yes\n"},
+      // The folder that holds the file reaches 247 characters.
+      {"folder", std::string(200, 'o') + "/f.txt", 47,
+       "box Fehler \"Das Verzeichnis kann nicht erzeugt werden.\" ok error -> ok\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::string tree = std::string("raum-") + c.title, program = tree + ".exe";
+    mksfxtest::MakeTree(folder_ / tree, {{c.entry, scratch::Bytes("am Rand\n")}, {"kurz.txt", scratch::Bytes("kurz\n")}});
+    foreign::Result pack = Windows(tree + " -o " + program);
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    std::string figure = "extracts into destinations of up to " + std::to_string(c.room) + " characters";
+    foreign::Result test = Windows("--test " + program);
+    ASSERT_NE(test.output.find("OK      (paths): " + figure), std::string::npos) << test.output;
+    EXPECT_NE(Windows("--list " + program).output.find("Paths: " + figure), std::string::npos);
+    for (int length : {c.room, c.room + 1}) {
+      SCOPED_TRACE(length);
+      // "D:\" and the folder; the extractor puts the final backslash behind it.
+      std::string name(length - 4, 'z'), destination = "D:\\" + name;
+      std::string root = folder_ / (tree + "-" + std::to_string(length));
+      fs::create_directories(root);
+      bool fits = length == c.room;
+      std::string scenario = "dest set \"" + destination + "\"\ndest extract\n";
+      if (!fits) scenario += c.failure.find("-> ok") != std::string::npos ? "box ok\nbox yes\n" : "box yes\n";
+      scratch::WriteFile(root + ".scn", scenario);
+      foreign::Result run = mksfxtest::PlayUnderWine(root + ".scn", folder_ / program, root, root + ".err");
+      ASSERT_EQ(run.status, 0) << run.output << scratch::ReadFile(root + ".err").size();
+      std::string head = "dialog destination edit=\"C:\\Temp\\paket\"\nuser set \"" + destination +
+                         "\"\nuser extract\ndialog progress\n";
+      std::vector<uint8_t> written;
+      if (fs::exists(root + "/d/" + name + "/" + c.entry)) written = scratch::ReadFile(root + "/d/" + name + "/" + c.entry);
+      if (fits) {
+        EXPECT_EQ(run.output, head + "exit 0\n");
+        EXPECT_EQ(written, scratch::Bytes("am Rand\n"));
+        EXPECT_EQ(scratch::ReadFile(root + "/d/" + name + "/kurz.txt"), scratch::Bytes("kurz\n"));
+      } else {
+        EXPECT_EQ(run.output, head + c.failure + (c.failure.find("-> ok") != std::string::npos
+                                                       ? "box Warnung \"Soll das Entpacken ganz abgebrochen werden?\" yesno question -> yes\n"
+                                                       : "") +
+                                  "exit 1\n");
+        EXPECT_TRUE(written.empty());
+      }
+    }
+  }
 }
 
 }  // namespace
