@@ -9,35 +9,23 @@
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
+#include "tests/builder/windows/wine_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using foreign::Quote;
 
-std::string WindowsPath(const std::string& path) {
-  std::string windows = "Z:" + fs::absolute(path).lexically_normal().string();
-  for (char& c : windows) {
-    if (c == '/') c = '\\';
-  }
-  return windows;
-}
-
-std::string WithoutCarriageReturns(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
+using winepaths::WindowsPath;
+using winepaths::WithoutCarriageReturns;
 
 class WindowsChecks : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(MKSFX_EXE_PATH, R_OK) != 0) GTEST_SKIP() << "no Windows builder at " << MKSFX_EXE_PATH;
-    if (mksfxtest::RealStub().empty()) GTEST_SKIP() << "no stub at " << STUB_PATH;
-    if (foreign::Run("command -v wine").status != 0) GTEST_SKIP() << "no wine";
+    std::string missing = winepaths::WhyNoWindowsBuilder();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     program_ = folder_ / "Korvalin SFX";
-    fs::create_directories(program_);
-    fs::copy_file(MKSFX_EXE_PATH, program_ + "/mksfx.exe");
-    fs::copy_file(STUB_PATH, program_ + "/sfxstub.exe");
+    winepaths::InstallWindowsBuilder(program_);
     mksfxtest::MakeTree(folder_ / "dist", {{"app.exe", scratch::Noise(3000, 1)},
                                            {"app.PDB", scratch::Noise(2000, 2)},
                                            {"LIESMICH.TXT", scratch::Prose(1500, 3)},

@@ -14,6 +14,7 @@
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
+#include "tests/builder/windows/wine_paths.h"
 
 namespace {
 
@@ -22,31 +23,17 @@ using foreign::Quote;
 
 const char* const Epoch = "SOURCE_DATE_EPOCH=1700000000";
 
-// A Unix path as Wine's Z: drive shows it.
-std::string WindowsPath(const std::string& path) {
-  std::string windows = "Z:" + fs::absolute(path).lexically_normal().string();
-  for (char& c : windows) {
-    if (c == '/') c = '\\';
-  }
-  return windows;
-}
-
-std::string WithoutCarriageReturns(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
+using winepaths::WindowsPath;
+using winepaths::WithoutCarriageReturns;
 
 // What a packager has: mksfx.exe and the stub in one folder, a tree to pack beside it.
 class WindowsBuilder : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(MKSFX_EXE_PATH, R_OK) != 0) GTEST_SKIP() << "no Windows builder at " << MKSFX_EXE_PATH;
-    if (mksfxtest::RealStub().empty()) GTEST_SKIP() << "no stub at " << STUB_PATH;
-    if (foreign::Run("command -v wine").status != 0) GTEST_SKIP() << "no wine";
+    std::string missing = winepaths::WhyNoWindowsBuilder();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     program_ = folder_ / "Korvalin SFX";
-    fs::create_directories(program_);
-    fs::copy_file(MKSFX_EXE_PATH, program_ + "/mksfx.exe");
-    fs::copy_file(STUB_PATH, program_ + "/sfxstub.exe");
+    winepaths::InstallWindowsBuilder(program_);
     files_ = mksfxtest::MixedTree();
     files_.push_back({"Übersicht/Ärger/Öl und Soße.txt", scratch::Prose(9000, 11)});
     files_.push_back({"Übersicht/schreibgeschützt.txt", scratch::Bytes("nur zum Lesen\r\n")});
