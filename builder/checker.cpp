@@ -83,11 +83,18 @@ Outcome Test(const std::string& path, std::ostream& all, bool quiet) {
   (frontFaults ? out : sound) << front.str();
   // The paths the extractor would write: names it would change or write to one place, and
   // names too long for any destination, are faults of their entries.
+  // A file whose data fails is deleted again by the run, so no later name meets it: the
+  // data is decoded first.
+  std::vector<std::string> decoded(walk.entries.size());
+  for (size_t i = 0; i < walk.entries.size(); i++) {
+    const WalkedEntry& entry = walk.entries[i];
+    if (entry.said.empty() && !entry.isFolder && !entry.isVolumeLabel) decoded[i] = session.Decode(entry.AsEntry(), entry.dataOffset);
+  }
   std::vector<entrypaths::Entry> paths;
   std::vector<size_t> walked;
   for (size_t i = 0; i < walk.entries.size(); i++) {
     const WalkedEntry& entry = walk.entries[i];
-    if (!entry.said.empty() || entry.isVolumeLabel) continue;
+    if (!entry.said.empty() || entry.isVolumeLabel || !decoded[i].empty()) continue;
     // What the cleaning does to the name Windows hands it: a name that the code page garbles
     // is what other tools on Windows show as well.
     paths.push_back({entry.shown, entry.converted, entry.written, entry.isFolder});
@@ -106,8 +113,7 @@ Outcome Test(const std::string& path, std::ostream& all, bool quiet) {
   for (const entrypaths::Problem& p : entrypaths::ChangedNames(paths)) renamed[walked[p.index]] = p.why;
   for (size_t i = 0; i < walk.entries.size(); i++) {
     const WalkedEntry& entry = walk.entries[i];
-    std::string why = entry.said.empty() ? pathProblems[i] : entry.said;
-    if (why.empty() && !entry.isFolder && !entry.isVolumeLabel) why = session.Decode(entry.AsEntry(), entry.dataOffset);
+    std::string why = !entry.said.empty() ? entry.said : !decoded[i].empty() ? decoded[i] : pathProblems[i];
     Line(why.empty() ? sound : out, why.empty() ? "OK    " : "FAILED", entry.shown, why);
     if (!renamed[i].empty()) Line(out, "NOTE  ", entry.shown, renamed[i]);
     (why.empty() ? outcome.good : outcome.bad)++;
