@@ -1,7 +1,7 @@
 // Inflate's coded data: literals, matches and the end-of-block code of one block.
 #include "decode/bitinput.h"
 #include "decode/huffman_window.h"
-#include "decode/inflate_blocks.h"
+#include "decode/inflate.h"
 #include "decode/unwind.h"
 #include "decode/window.h"
 

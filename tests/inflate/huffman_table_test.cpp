@@ -9,7 +9,7 @@
 #include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/huffman.h"
-#include "decode/inflate_tables.h"
+#include "decode/inflate.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"
 #include "tests/inflate/deflate_bits.h"
