@@ -1,9 +1,8 @@
 // Explode: method 6. LZ77 with a 4 or 8 KB dictionary; lengths, the high distance bits
 // and optionally the literals are coded with prefix codes stored at the start of the data.
-#include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/huffman.h"
-#include "decode/huffman_window.h"
+#include "decode/tables.h"
 #include "decode/unwind.h"
 #include "decode/window.h"
 
@@ -68,6 +67,7 @@ static void FastPasses(const ExplodeCodes& c) {
   const BitWord literalMask = ((BitWord)1 << c.literalBits) - 1;
   const BitWord lengthMask = ((BitWord)1 << c.lengthBits) - 1;
   const BitWord distanceMask = ((BitWord)1 << c.distanceBits) - 1;
+  const HuffEntry* slots = decoderTables.huff.slots;
   uint8_t* out = window.windowBytes + fill;
   uint8_t* const outEnd = window.windowBytes + fillEnd;
   BitWindow b;
@@ -78,7 +78,7 @@ static void FastPasses(const ExplodeCodes& c) {
     if (TakeBits(b, 1)) {
       uint32_t literal;
       if (c.literalTable) {
-        HuffEntry e = TakeHuffCode(b, c.literalTable, literalMask);
+        HuffEntry e = TakeHuffCode(b, c.literalTable, literalMask, slots);
         invalid = e.op != OpLiteral;
         if (invalid) break;
         literal = e.value;
@@ -89,8 +89,8 @@ static void FastPasses(const ExplodeCodes& c) {
       continue;
     }
     int low = (int)TakeBits(b, c.lowBits);
-    HuffEntry high = TakeHuffCode(b, c.distanceTable, distanceMask);
-    HuffEntry length = TakeHuffCode(b, c.lengthTable, lengthMask);
+    HuffEntry high = TakeHuffCode(b, c.distanceTable, distanceMask, slots);
+    HuffEntry length = TakeHuffCode(b, c.lengthTable, lengthMask, slots);
     invalid = high.op != OpLiteral || length.op != OpLiteral;
     if (invalid) break;
     int n = (int)length.value;

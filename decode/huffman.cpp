@@ -1,9 +1,9 @@
 // Building the linked lookup tables of a canonical prefix code, and decoding one symbol.
 #include "decode/huffman.h"
 
-#include "decode/bitinput.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 
 constexpr int MaxCodeLength = 16;
 // The largest alphabet handed to the builder: Inflate's 288 literal/length symbols.

@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "decode/window.h"
+
 struct HuffEntry {
   uint16_t op;
   uint16_t bits;
@@ -84,3 +86,18 @@ void BuildHuffTable(const uint8_t* lengths, int count, int simpleCount, const ui
                     const uint32_t* extraList, int listLength, const HuffEntry** table,
                     int* lookupBits, HuffCompleteness completeness, HuffCodeBits codeBits);
 HuffEntry HuffDecode(const HuffEntry* table, int lookupBits);
+
+// HuffDecode for the fast loops of Inflate and Explode, on their bit window.
+// Follows links and drops the bits of each level, as HuffDecode does; `mask` holds the
+// table's lookup width in ones, `slots` the arena's. An invalid code comes back as it is, with the bits of its
+// own level not dropped, for the caller to end the entry as HuffDecode would.
+inline HuffEntry TakeHuffCode(BitWindow& b, const HuffEntry* table, BitWord mask, const HuffEntry* slots) {
+  HuffEntry e = table[b.word & mask];
+  while (e.op > OpLiteral) {
+    if (e.op == OpInvalid) return e;
+    DropBits(b, e.bits);
+    e = slots[e.value + (b.word & (((BitWord)1 << (e.op - 16)) - 1))];
+  }
+  DropBits(b, e.bits);
+  return e;
+}

@@ -24,7 +24,6 @@
 // up its last byte carry nothing.
 #include "decode/inflate.h"
 
-#include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"

@@ -1,6 +1,5 @@
 // Unreduce: methods 2 to 5. Each byte is coded through the follower set of the byte
 // before it; DLE (144) sequences in the result are expanded into back references.
-#include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"

@@ -1,6 +1,5 @@
 // Unshrink: method 1, dynamic LZW with 9 to 13 bit codes that the stream widens itself
 // and a partial clear that frees the leaves of the dictionary.
-#include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"

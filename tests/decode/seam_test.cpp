@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/bitinput.h"
 #include "decode/crc.h"
 #include "decode/decoders.h"
 #include "decode/memory/memory_stream.h"

@@ -6,12 +6,12 @@
 #include <random>
 #include <vector>
 
-#include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/huffman.h"
 #include "decode/inflate.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 #include "tests/inflate/deflate_bits.h"
 #include "tests/support/decode_harness.h"
 
