@@ -1,5 +1,21 @@
-// Explode: method 6. LZ77 with a 4 or 8 KB dictionary; lengths, the high distance bits
-// and optionally the literals are coded with prefix codes stored at the start of the data.
+// Explode: method 6, imploded data. LZ77 over a 4 KB dictionary, or 8 KB with flag bit 1,
+// whose lengths, high distance bits and (with flag bit 2) literals are coded with prefix
+// codes described at the start of the data.
+//
+// The data opens with two or three trees, each read from whole bytes: the literal tree (256
+// symbols, only with flag bit 2), then the length tree and the distance tree (64 symbols
+// each). A tree is one byte giving the count of the bytes that follow less one; each of them
+// holds a code length less one in its low four bits and, in its high four, how many
+// consecutive symbols less one take that length, from symbol 0 on. The lengths must cover
+// every symbol exactly and form a complete code; codes are at most 16 bits, assigned as
+// canonical codes, and sent with every bit complemented, first bit first.
+// Then, without an end code, until the declared size has been produced: one bit, 1 for a
+// literal (its tree's code, or 8 raw bits without a literal tree), 0 for a match: the low
+// distance bits raw (6 for 4 KB, 7 for 8 KB), the distance tree's code for the high six
+// bits, the length tree's code, and 8 more raw bits when that code is 63. The distance is
+// the two parts joined, plus one; the length is the length code's symbol, plus those 8 bits
+// after 63, plus a minimum of 3 with a literal tree, 2 without. A match may reach before the first byte, where the
+// dictionary holds zeros.
 #include "decode/decoders.h"
 #include "decode/huffman.h"
 #include "decode/tables.h"

@@ -1,4 +1,5 @@
-// Stored entries (method 0) and the choice of decoder by method.
+// Stored entries (method 0), whose data are the file's bytes as they are, its two sizes
+// equal; and the choice of decoder by method.
 #include "decode/crc.h"
 #include "decode/decoders.h"
 #include "decode/stream.h"
