@@ -61,7 +61,7 @@ static const HuffEntry* ReadExplodeTree(int symbolCount, int* lookupBits) {
   }
   if (filled != symbolCount) Unwind(UnwindCorrupt);
   const HuffEntry* table;
-  BuildHuffTable(lengths, symbolCount, symbolCount, nullptr, nullptr, 0, &table, lookupBits, CompleteOnly, CodesInverted);
+  BuildPlainTable(lengths, symbolCount, &table, lookupBits, CodesInverted);
   return table;
 }
 
@@ -122,7 +122,7 @@ static void FastPasses(const ExplodeCodes& c) {
 }
 
 void Explode(const DecodeJob* job) {
-  BeginOutput((int)job->uncompressedSize, 1);
+  BeginOutput((int)job->uncompressedSize, OutputEndsAtSize);
   ResetHuffArena();
   // Matches may reach up to 8 KB before the first byte; they read zeros there.
   for (int i = ClearedHistoryStart; i < WindowSize; i++) window.windowBytes[i] = 0;

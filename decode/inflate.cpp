@@ -57,8 +57,9 @@ static void InflateStored() {
 constexpr int MaxLiteralCodes = 288;
 constexpr int MaxDistanceCodes = 32;
 
-static void BuildLiteralTable(const uint8_t* lengths, int count, int lookupBits,
-                              const HuffEntry** table, int* bits) {
+// The two tables of a coded block, over the general builder with deflate's lists.
+static void BuildLiteralLengthTable(const uint8_t* lengths, int count, int lookupBits,
+                                    const HuffEntry** table, int* bits) {
   *bits = lookupBits;
   BuildHuffTable(lengths, count, LengthSymbolsFirst, LengthBase, LengthExtra, LengthListLength,
                  table, bits, CompleteOnly, CodesAsSent);
@@ -92,7 +93,7 @@ static void InflateFixed() {
     ResetHuffArena();
     const HuffEntry* table;
     int bits;
-    BuildLiteralTable(lengths, MaxLiteralCodes, InflateFixedLiteralLookupBits, &table, &bits);
+    BuildLiteralLengthTable(lengths, MaxLiteralCodes, InflateFixedLiteralLookupBits, &table, &bits);
     for (s = 0; s < DistanceListLength; s++) lengths[s] = 5;
     BuildDistanceTable(lengths, DistanceListLength, InflateFixedDistanceLookupBits, &table, &bits);
     fixedTablesHeld = 1;
@@ -111,8 +112,7 @@ static void InflateDynamic() {
   ResetHuffArena();
   const HuffEntry* lengthTable;
   int lengthBits = InflateCodeLengthLookupBits;
-  BuildHuffTable(codeLengthLengths, 19, 19, nullptr, nullptr, 0, &lengthTable, &lengthBits, CompleteOnly,
-                 CodesAsSent);
+  BuildPlainTable(codeLengthLengths, 19, &lengthTable, &lengthBits, CodesAsSent);
 
   // Literal/length and distance lengths form one sequence; repeats may cross between them.
   uint8_t lengths[MaxLiteralCodes + MaxDistanceCodes];
@@ -146,7 +146,7 @@ static void InflateDynamic() {
   const HuffEntry* litTable;
   const HuffEntry* distTable;
   int litBits, distBits;
-  BuildLiteralTable(lengths, nl, InflateLiteralLookupBits, &litTable, &litBits);
+  BuildLiteralLengthTable(lengths, nl, InflateLiteralLookupBits, &litTable, &litBits);
   // Without a single literal/length code there is no end-of-block code either: every pass
   // would decode a match of length 0 from no bits, and the block could never end.
   if (litBits == 0) Unwind(UnwindCorrupt);
@@ -156,7 +156,7 @@ static void InflateDynamic() {
 
 void Inflate(const DecodeJob* job) {
   // Reaching the declared size does not end the entry: the stream says where it ends.
-  BeginOutput((int)job->uncompressedSize, 0);
+  BeginOutput((int)job->uncompressedSize, OutputEndsByStream);
   int final;
   do {
     final = (int)GetBits(1);
@@ -170,9 +170,6 @@ void Inflate(const DecodeJob* job) {
 
   // Complete only with exactly the declared output and at most the filling bits of the
   // last byte left: a further whole byte of data is damage.
-  if (window.windowCapacity == 0 && window.outputLeft == 0) {
-    bitInput.endOfInputCode = UnwindDone;
-    GetBits(8);
-  }
+  if (window.windowCapacity == 0 && window.outputLeft == 0) UnwindAtInputEnd(8);
   Unwind(UnwindCorrupt);
 }

@@ -49,7 +49,7 @@ static_assert((1 << FollowerIndexBits[63]) <= FollowerSlot,
               "an index read for the largest set stays inside its 64-byte slot");
 
 void Unreduce(const DecodeJob* job) {
-  BeginOutput((int)job->uncompressedSize, 1);
+  BeginOutput((int)job->uncompressedSize, OutputEndsAtSize);
   // References may reach before the first byte; they read zeros there.
   for (int i = ClearedHistoryStart; i < WindowSize; i++) window.windowBytes[i] = 0;
 

@@ -59,7 +59,7 @@ static int PartialClear(ShrinkTables& t, int nextFree) {
 }
 
 void Unshrink(const DecodeJob* job) {
-  BeginOutput((int)job->uncompressedSize, 1);
+  BeginOutput((int)job->uncompressedSize, OutputEndsAtSize);
   ShrinkTables& t = decoderTables.shrink;
   fixedTablesHeld = 0;
   for (int c = 0; c < 256; c++) t.suffix[c] = (uint8_t)c;

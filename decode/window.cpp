@@ -77,19 +77,15 @@ void FlushOutput(const uint8_t* bytes, int count) {
   WriteDecoded(bytes, count);
 }
 
-void CheckInputEnd() {
-  bitInput.endOfInputCode = UnwindDone;
-  GetBits(9);
-  Unwind(UnwindCorrupt);
-}
+void CheckInputEnd() { UnwindAtInputEnd(9); }
 
-void BeginOutput(int size, int strictEnd) {
+void BeginOutput(int size, OutputEnd end) {
   window.windowFill = 0;
   window.outputBehind = 0;
   window.windowCapacity = size < WindowSize ? size : WindowSize;
   window.outputLeft = size - window.windowCapacity;
-  window.strictEnd = strictEnd;
-  if (strictEnd && size == 0) CheckInputEnd();
+  window.strictEnd = end;
+  if (end != OutputEndsByStream && size == 0) CheckInputEnd();
 }
 
 static void FlushWindow() { FlushOutput(window.windowBytes, window.windowCapacity); }

@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "decode/unwind.h"
+
 // The machine word the decoders copy and load bits in: 32 bits in the stub. A test build may
 // ask for 32 bits on a 64-bit host, to run the stub's own arithmetic there.
 #ifdef KORVALIN_BIT_WORD_32
@@ -146,7 +148,7 @@ struct OutputWindow {
   int windowFill;
   int windowCapacity;
   int outputLeft;
-  int strictEnd;
+  int strictEnd;  // the OutputEnd asked for: not 0 for OutputEndsAtSize
   // Bytes of this entry in the segments before the current one, counted only up to a whole
   // ring: 0 in the first segment, WindowSize after it. With windowFill it tells how far back
   // the entry's own output reaches, which is all a deflate match may copy; the ring beyond
@@ -156,13 +158,31 @@ struct OutputWindow {
 
 extern OutputWindow window;
 
-void BeginOutput(int size, int strictEnd);
+// What ends an entry's output. Unshrink, Unreduce and Explode have no end code: producing the
+// declared size ends the entry, and its input must end there too (CheckInputEnd). Inflate's
+// stream says itself where it ends, so producing the size only closes the window.
+enum OutputEnd { OutputEndsByStream = 0, OutputEndsAtSize = 1 };
+
+void BeginOutput(int size, OutputEnd end);
 void PutBytes(const uint8_t* source, int count);
 void CopyMatch(int distance, int length);
 // The one way out for finished output: its CRC, then WriteDecoded. Used by the ring's flush
 // and by stored entries, which pass through the ring without a history.
 void FlushOutput(const uint8_t* bytes, int count);
+// The end of an entry whose output ends at its size: UnwindAtInputEnd(9), so that at most the
+// rest of the last byte or one unread byte may be left.
 void CheckInputEnd();
+
+// Ends the entry: UnwindDone when fewer than `bits` bits of its compressed data are left
+// unread (in the buffer and in the archive together), UnwindCorrupt otherwise. The read is
+// the test: GetBits unwinds with endOfInputCode when the input holds fewer bits than it
+// asks for, so with that code set to UnwindDone a read that fails means the input is used
+// up, and one that returns has found data after the end.
+[[noreturn]] inline void UnwindAtInputEnd(int bits) {
+  bitInput.endOfInputCode = UnwindDone;
+  GetBits(bits);
+  Unwind(UnwindCorrupt);
+}
 
 // Copies `count` bytes forward with the result of a copy one byte at a time, also when the
 // ranges overlap. Words go at once where source and target lie at least a word apart, so

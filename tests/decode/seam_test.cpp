@@ -174,7 +174,7 @@ WindowRun WithWindow(int declared, const std::function<void()>& body) {
   run.code = memdecode::CatchUnwind([&] {
     BeginInput(0);
     CrcReset();
-    BeginOutput(declared, 0);
+    BeginOutput(declared, OutputEndsByStream);
     body();
   });
   run.writes = memdecode::WriteSizes();

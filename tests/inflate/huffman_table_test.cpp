@@ -282,7 +282,7 @@ TEST(HuffTable, EmptyTableConsumesNothing) {
     const HuffEntry* table;
     int lookupBits = 7;
     ResetHuffArena();
-    BuildHuffTable(l, 3, 3, nullptr, nullptr, 0, &table, &lookupBits, CompleteOnly, CodesAsSent);
+    BuildPlainTable(l, 3, &table, &lookupBits, CodesAsSent);
     e = HuffDecode(table, lookupBits);
     e = HuffDecode(table, lookupBits);
     pos = StreamPosition(entry);
