@@ -1,9 +1,24 @@
-// Explode: method 6. LZ77 with a 4 or 8 KB dictionary; lengths, the high distance bits
-// and optionally the literals are coded with prefix codes stored at the start of the data.
-#include "decode/bitinput.h"
+// Explode: method 6, imploded data. LZ77 over a 4 KB dictionary, or 8 KB with flag bit 1,
+// whose lengths, high distance bits and (with flag bit 2) literals are coded with prefix
+// codes described at the start of the data.
+//
+// The data opens with two or three trees, each read from whole bytes: the literal tree (256
+// symbols, only with flag bit 2), then the length tree and the distance tree (64 symbols
+// each). A tree is one byte giving the count of the bytes that follow less one; each of them
+// holds a code length less one in its low four bits and, in its high four, how many
+// consecutive symbols less one take that length, from symbol 0 on. The lengths must cover
+// every symbol exactly and form a complete code; codes are at most 16 bits, assigned as
+// canonical codes, and sent with every bit complemented, first bit first.
+// Then, without an end code, until the declared size has been produced: one bit, 1 for a
+// literal (its tree's code, or 8 raw bits without a literal tree), 0 for a match: the low
+// distance bits raw (6 for 4 KB, 7 for 8 KB), the distance tree's code for the high six
+// bits, the length tree's code, and 8 more raw bits when that code is 63. The distance is
+// the two parts joined, plus one; the length is the length code's symbol, plus those 8 bits
+// after 63, plus a minimum of 3 with a literal tree, 2 without. A match may reach before the first byte, where the
+// dictionary holds zeros.
 #include "decode/decoders.h"
 #include "decode/huffman.h"
-#include "decode/huffman_window.h"
+#include "decode/tables.h"
 #include "decode/unwind.h"
 #include "decode/window.h"
 
@@ -46,7 +61,7 @@ static const HuffEntry* ReadExplodeTree(int symbolCount, int* lookupBits) {
   }
   if (filled != symbolCount) Unwind(UnwindCorrupt);
   const HuffEntry* table;
-  BuildHuffTable(lengths, symbolCount, symbolCount, nullptr, nullptr, 0, &table, lookupBits, CompleteOnly, CodesInverted);
+  BuildPlainTable(lengths, symbolCount, &table, lookupBits, CodesInverted);
   return table;
 }
 
@@ -68,6 +83,7 @@ static void FastPasses(const ExplodeCodes& c) {
   const BitWord literalMask = ((BitWord)1 << c.literalBits) - 1;
   const BitWord lengthMask = ((BitWord)1 << c.lengthBits) - 1;
   const BitWord distanceMask = ((BitWord)1 << c.distanceBits) - 1;
+  const HuffEntry* slots = decoderTables.huff.slots;
   uint8_t* out = window.windowBytes + fill;
   uint8_t* const outEnd = window.windowBytes + fillEnd;
   BitWindow b;
@@ -78,7 +94,7 @@ static void FastPasses(const ExplodeCodes& c) {
     if (TakeBits(b, 1)) {
       uint32_t literal;
       if (c.literalTable) {
-        HuffEntry e = TakeHuffCode(b, c.literalTable, literalMask);
+        HuffEntry e = TakeHuffCode(b, c.literalTable, literalMask, slots);
         invalid = e.op != OpLiteral;
         if (invalid) break;
         literal = e.value;
@@ -89,8 +105,8 @@ static void FastPasses(const ExplodeCodes& c) {
       continue;
     }
     int low = (int)TakeBits(b, c.lowBits);
-    HuffEntry high = TakeHuffCode(b, c.distanceTable, distanceMask);
-    HuffEntry length = TakeHuffCode(b, c.lengthTable, lengthMask);
+    HuffEntry high = TakeHuffCode(b, c.distanceTable, distanceMask, slots);
+    HuffEntry length = TakeHuffCode(b, c.lengthTable, lengthMask, slots);
     invalid = high.op != OpLiteral || length.op != OpLiteral;
     if (invalid) break;
     int n = (int)length.value;
@@ -106,7 +122,7 @@ static void FastPasses(const ExplodeCodes& c) {
 }
 
 void Explode(const DecodeJob* job) {
-  BeginOutput((int)job->uncompressedSize, 1);
+  BeginOutput((int)job->uncompressedSize, OutputEndsAtSize);
   ResetHuffArena();
   // Matches may reach up to 8 KB before the first byte; they read zeros there.
   for (int i = ClearedHistoryStart; i < WindowSize; i++) window.windowBytes[i] = 0;

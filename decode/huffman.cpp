@@ -1,9 +1,17 @@
 // Building the linked lookup tables of a canonical prefix code, and decoding one symbol.
+//
+// A canonical code is given by its code lengths alone: codes are assigned in order of
+// length, and within one length in order of symbol, each the previous code plus one, moved
+// one bit left at each longer length. Length 0 means no code. A set is complete when the
+// codes fill the whole code space (the sum of 2^-length is 1). The streams send a code's
+// first bit first, into the low bit of the bit input, so a table is indexed by the codes'
+// bits in reverse: the first level by the first lookupBits bits, each sub-table by the bits
+// that follow.
 #include "decode/huffman.h"
 
-#include "decode/bitinput.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 
 constexpr int MaxCodeLength = 16;
 // The largest alphabet handed to the builder: Inflate's 288 literal/length symbols.

@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "decode/window.h"
+
 struct HuffEntry {
   uint16_t op;
   uint16_t bits;
@@ -60,6 +62,10 @@ constexpr int HuffSlotsMax(int a, int b) { return a > b ? a : b; }
 constexpr int HuffSlotsInflate =
     HuffSlotsMax(HuffSlotsMax(HuffSlotsCodeLengths, HuffSlotsLiteralLengths + HuffSlotsDistances), HuffSlotsFixedCodes);
 constexpr int HuffSlotsExplode = HuffSlotsExplodeLiterals + HuffSlotsExplodeLengths + HuffSlotsExplodeDistances;
+// The size the design fixes, above the 1,512 that complete sets need: the rest is room for
+// incomplete distance sets, of which those with codes up to 11 bits (3,070 slots at most)
+// fit beside the largest literal/length table, 854 + 3,070 = 3,924. tools/huffman_bound
+// prints these counts, and its test holds them against the constants here.
 constexpr int HuffArenaSlots = 4000;
 static_assert(HuffArenaSlots >= HuffSlotsMax(HuffSlotsInflate, HuffSlotsExplode),
               "the arena holds the tables of every complete set the decoders accept");
@@ -77,10 +83,37 @@ enum HuffCodeBits { CodesAsSent = 0, CodesInverted = 1 };
 
 void ResetHuffArena();
 // Builds the tables for `count` code lengths; returns the first-level table through
-// `table` and the width actually used through `lookupBits`. Unwinds on a bad set: a code
+// `table` and the width actually used through `lookupBits`, which comes in as the width
+// asked. Symbols below `simpleCount` decode as themselves (a literal below 256, the end of
+// a block from there); the `listLength` after them take their base value and extra-bit
+// count from the two lists; any further symbol is invalid. Unwinds on a bad set: a code
 // longer than 16 bits, more codes than the lengths allow, an incomplete set that is not
-// accepted, or tables that would not fit the arena.
+// accepted, or tables that would not fit the arena. The decoders call it through the
+// wrappers for their kind of table: BuildPlainTable here, Inflate's literal/length and
+// distance builders beside the lists they use.
 void BuildHuffTable(const uint8_t* lengths, int count, int simpleCount, const uint32_t* baseList,
                     const uint32_t* extraList, int listLength, const HuffEntry** table,
                     int* lookupBits, HuffCompleteness completeness, HuffCodeBits codeBits);
+
+// A complete code whose every symbol stands for itself: Inflate's code-length code and
+// Explode's trees.
+inline void BuildPlainTable(const uint8_t* lengths, int count, const HuffEntry** table, int* lookupBits,
+                            HuffCodeBits codeBits) {
+  BuildHuffTable(lengths, count, count, nullptr, nullptr, 0, table, lookupBits, CompleteOnly, codeBits);
+}
 HuffEntry HuffDecode(const HuffEntry* table, int lookupBits);
+
+// HuffDecode for the fast loops of Inflate and Explode, on their bit window.
+// Follows links and drops the bits of each level, as HuffDecode does; `mask` holds the
+// table's lookup width in ones, `slots` the arena's. An invalid code comes back as it is, with the bits of its
+// own level not dropped, for the caller to end the entry as HuffDecode would.
+inline HuffEntry TakeHuffCode(BitWindow& b, const HuffEntry* table, BitWord mask, const HuffEntry* slots) {
+  HuffEntry e = table[b.word & mask];
+  while (e.op > OpLiteral) {
+    if (e.op == OpInvalid) return e;
+    DropBits(b, e.bits);
+    e = slots[e.value + (b.word & (((BitWord)1 << (e.op - 16)) - 1))];
+  }
+  DropBits(b, e.bits);
+  return e;
+}

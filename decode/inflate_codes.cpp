@@ -1,7 +1,7 @@
 // Inflate's coded data: literals, matches and the end-of-block code of one block.
-#include "decode/bitinput.h"
-#include "decode/huffman_window.h"
-#include "decode/inflate_blocks.h"
+#include "decode/huffman.h"
+#include "decode/inflate.h"
+#include "decode/tables.h"
 #include "decode/unwind.h"
 #include "decode/window.h"
 
@@ -133,7 +133,7 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
       break;
     }
     if constexpr (!WideWord) RefillBitWindow(b);
-    HuffEntry d = TakeHuffCode(b, distTable, distMask);
+    HuffEntry d = TakeHuffCode(b, distTable, distMask, slots);
     if (d.op == OpInvalid) {
       outcome = -1;
       break;

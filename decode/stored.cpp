@@ -1,10 +1,15 @@
-// Stored entries (method 0) and the choice of decoder by method.
-#include "decode/bitinput.h"
+// Stored entries (method 0), whose data are the file's bytes as they are, its two sizes
+// equal; and the choice of decoder by method.
 #include "decode/crc.h"
 #include "decode/decoders.h"
 #include "decode/stream.h"
+#include "decode/tables.h"
 #include "decode/unwind.h"
 #include "decode/window.h"
+
+// The static block of whichever decoder runs.
+DecoderTables decoderTables;
+int fixedTablesHeld;
 
 // RefusedJob has made sure that the two sizes agree.
 void CopyStored(const DecodeJob* job) {

@@ -1,6 +1,15 @@
-// Unreduce: methods 2 to 5. Each byte is coded through the follower set of the byte
-// before it; DLE (144) sequences in the result are expanded into back references.
-#include "decode/bitinput.h"
+// Unreduce: methods 2 to 5, reduced data with compression factor 1 to 4 (method - 1). Each
+// byte is coded through the follower set of the byte before it; runs of the result are
+// then expanded from DLE (144) sequences into back references.
+//
+// The data opens with 256 follower sets, from byte value 255 down to 0: a 6-bit count n
+// and n bytes of 8 bits. Then each byte, the one before the first counting as 0:
+// when the previous byte's set is empty, 8 raw bits; otherwise one bit, 1 for 8 raw bits, 0
+// for an index into the set of as many bits as it takes to write n - 1 (at least 1).
+// The bytes so read are expanded: DLE then 0 is a DLE itself; DLE then V starts a match of
+// length V's low 8 - factor bits, where all ones add the next byte, and of distance V's
+// high factor bits times 256, plus the next byte, plus one. The match copies length + 3
+// bytes; before the first byte the history reads zeros. There is no end code.
 #include "decode/decoders.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"
@@ -40,7 +49,7 @@ static_assert((1 << FollowerIndexBits[63]) <= FollowerSlot,
               "an index read for the largest set stays inside its 64-byte slot");
 
 void Unreduce(const DecodeJob* job) {
-  BeginOutput((int)job->uncompressedSize, 1);
+  BeginOutput((int)job->uncompressedSize, OutputEndsAtSize);
   // References may reach before the first byte; they read zeros there.
   for (int i = ClearedHistoryStart; i < WindowSize; i++) window.windowBytes[i] = 0;
 

@@ -1,6 +1,14 @@
-// Unshrink: method 1, dynamic LZW with 9 to 13 bit codes that the stream widens itself
-// and a partial clear that frees the leaves of the dictionary.
-#include "decode/bitinput.h"
+// Unshrink: method 1, shrunk data. Dynamic LZW with codes of 9 to 13 bits, low bit first,
+// whose width the stream raises itself, and a partial clear that frees the dictionary's
+// leaves.
+//
+// Codes 0 to 255 stand for their byte. 256 is a control code, followed by a subcode of the
+// current width: 1 widens the codes by one bit (never past 13), 2 frees every code from 257
+// on that is no other code's prefix; other subcodes do nothing. After each string code but
+// the first, the lowest free code from 257 on, while there is one, is defined as the
+// previous code's string plus the first byte of this one, so a code sent before it is
+// defined stands for the previous string plus that string's own first byte. The first code is a byte.
+// There is no end code: the data ends when the declared size has been produced.
 #include "decode/decoders.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"
@@ -51,7 +59,7 @@ static int PartialClear(ShrinkTables& t, int nextFree) {
 }
 
 void Unshrink(const DecodeJob* job) {
-  BeginOutput((int)job->uncompressedSize, 1);
+  BeginOutput((int)job->uncompressedSize, OutputEndsAtSize);
   ShrinkTables& t = decoderTables.shrink;
   fixedTablesHeld = 0;
   for (int c = 0; c < 256; c++) t.suffix[c] = (uint8_t)c;

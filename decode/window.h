@@ -1,9 +1,142 @@
-// The 32 KB output ring: back references read from it, and each full segment is folded
-// into the CRC and handed on through WriteDecoded.
+// The decoders' input and output. In: an entry's compressed data as a bit stream, least
+// significant bit first, read from the archive in blocks of up to 8 KB, with the fast loops'
+// word-wide view of the same bits. Out: the 32 KB ring that back references read from, each
+// full segment folded into the CRC and handed on through WriteDecoded.
 #pragma once
 #include <stdint.h>
 
-#include "decode/word.h"
+#include "decode/unwind.h"
+
+// The machine word the decoders copy and load bits in: 32 bits in the stub. A test build may
+// ask for 32 bits on a 64-bit host, to run the stub's own arithmetic there.
+#ifdef KORVALIN_BIT_WORD_32
+using MachineWord = uint32_t;
+#else
+using MachineWord = uintptr_t;
+#endif
+
+// ==== bit input ==========================================================================
+
+constexpr int InputBufferSize = 8192;
+
+struct BitInput {
+  uint8_t inputBuffer[InputBufferSize + 4];  // 4 bytes of slack: a word read at 8,192 stays inside
+  int bitPos;
+  int validBits;
+  int compressedLeft;
+  int endOfInputCode;
+};
+
+extern BitInput bitInput;
+extern const uint32_t BitMask[17];
+
+// An entry's input of `compressedSize` bytes, none read yet.
+void BeginInput(uint32_t compressedSize);
+// The refills behind GetBits and PeekBits, out of line: they run once per block.
+uint32_t GetBitsRefill(int n);
+uint32_t PeekBitsRefill(int n);
+[[noreturn]] void SkipBitsOverrun();
+
+// The extraction rule: the 32-bit little-endian word at byte p / 8, shifted by p mod 8.
+inline uint32_t BitsAt(int position) {
+  const uint8_t* p = bitInput.inputBuffer + (position >> 3);
+  uint32_t word = (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
+                  ((uint32_t)p[3] << 24);
+  return word >> (position & 7);
+}
+
+inline uint32_t GetBits(int n) {
+  int position = bitInput.bitPos;
+  if (position + n <= bitInput.validBits) {
+    bitInput.bitPos = position + n;
+    return BitsAt(position) & BitMask[n];
+  }
+  return GetBitsRefill(n);
+}
+
+inline uint32_t PeekBits(int n) {
+  if (bitInput.bitPos + n > bitInput.validBits) return PeekBitsRefill(n);
+  return BitsAt(bitInput.bitPos) & BitMask[n];
+}
+
+// Only after a PeekBits of at least n bits, which has read whatever could be read.
+inline void SkipBits(int n) {
+  bitInput.bitPos += n;
+  if (bitInput.bitPos > bitInput.validBits) SkipBitsOverrun();
+}
+
+// ---- the fast loops' view of the same bits ---------------------------------------------
+//
+// While plenty of the buffer is left, Inflate and Explode take their bits from a machine
+// word instead: `next` points at the first buffer byte not yet loaded into `word`, and the
+// `count` low bits of `word` are the stream from bitPos on, so bitPos = 8 * (next - buffer)
+// - count. A refill loads a whole word at `next`, counts the whole bytes that fit and leaves
+// at least BitWordRefilled bits. The bits above `count` hold the stream's next bits or zeros,
+// never anything else, so or-ing in the same bytes again changes nothing.
+
+using BitWord = MachineWord;
+constexpr int BitWordBits = 8 * (int)sizeof(BitWord);
+constexpr int BitWordRefilled = BitWordBits - 8;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are loaded little-endian");
+
+// Buffer bytes that `refills` refills may read from `next` on: each advances `next` by at
+// most a word less one byte and reads a whole word.
+constexpr int BitWindowReach(int refills) {
+  return (refills - 1) * ((int)sizeof(BitWord) - 1) + (int)sizeof(BitWord);
+}
+
+// A test build may turn the fast loops off, to compare them with the simple ones on the
+// same input; in every other build they are simply on.
+#ifdef KORVALIN_FAST_LOOP_SWITCH
+extern bool fastLoopsOn;
+#else
+constexpr bool fastLoopsOn = true;
+#endif
+
+struct BitWindow {
+  const uint8_t* next;
+  BitWord word;
+  int count;
+};
+
+inline BitWord LoadWord(const uint8_t* p) {
+  BitWord w;
+  __builtin_memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Needs a whole word of buffer at `next`.
+inline void RefillBitWindow(BitWindow& b) {
+  b.word |= LoadWord(b.next) << b.count;
+  b.next += (BitWordBits - 1 - b.count) >> 3;
+  b.count |= BitWordRefilled;
+}
+
+inline void DropBits(BitWindow& b, int n) {
+  b.word >>= n;
+  b.count -= n;
+}
+
+inline uint32_t TakeBits(BitWindow& b, int n) {
+  uint32_t value = (uint32_t)(b.word & (((BitWord)1 << n) - 1));
+  DropBits(b, n);
+  return value;
+}
+
+// Takes over from bitPos; the caller has made sure a word at bitPos / 8 lies in the buffer.
+inline void OpenBitWindow(BitWindow& b) {
+  b.next = bitInput.inputBuffer + (bitInput.bitPos >> 3);
+  b.word = 0;
+  b.count = 0;
+  RefillBitWindow(b);
+  DropBits(b, bitInput.bitPos & 7);
+}
+
+inline void CloseBitWindow(const BitWindow& b) {
+  bitInput.bitPos = 8 * (int)(b.next - bitInput.inputBuffer) - b.count;
+}
+
+// ==== output window ======================================================================
 
 constexpr int WindowSize = 32768;
 // Explode and Unreduce may reach up to 8 KB (Explode's large dictionary) before an entry's
@@ -15,7 +148,7 @@ struct OutputWindow {
   int windowFill;
   int windowCapacity;
   int outputLeft;
-  int strictEnd;
+  int strictEnd;  // the OutputEnd asked for: not 0 for OutputEndsAtSize
   // Bytes of this entry in the segments before the current one, counted only up to a whole
   // ring: 0 in the first segment, WindowSize after it. With windowFill it tells how far back
   // the entry's own output reaches, which is all a deflate match may copy; the ring beyond
@@ -25,13 +158,31 @@ struct OutputWindow {
 
 extern OutputWindow window;
 
-void BeginOutput(int size, int strictEnd);
+// What ends an entry's output. Unshrink, Unreduce and Explode have no end code: producing the
+// declared size ends the entry, and its input must end there too (CheckInputEnd). Inflate's
+// stream says itself where it ends, so producing the size only closes the window.
+enum OutputEnd { OutputEndsByStream = 0, OutputEndsAtSize = 1 };
+
+void BeginOutput(int size, OutputEnd end);
 void PutBytes(const uint8_t* source, int count);
 void CopyMatch(int distance, int length);
 // The one way out for finished output: its CRC, then WriteDecoded. Used by the ring's flush
 // and by stored entries, which pass through the ring without a history.
 void FlushOutput(const uint8_t* bytes, int count);
+// The end of an entry whose output ends at its size: UnwindAtInputEnd(9), so that at most the
+// rest of the last byte or one unread byte may be left.
 void CheckInputEnd();
+
+// Ends the entry: UnwindDone when fewer than `bits` bits of its compressed data are left
+// unread (in the buffer and in the archive together), UnwindCorrupt otherwise. The read is
+// the test: GetBits unwinds with endOfInputCode when the input holds fewer bits than it
+// asks for, so with that code set to UnwindDone a read that fails means the input is used
+// up, and one that returns has found data after the end.
+[[noreturn]] inline void UnwindAtInputEnd(int bits) {
+  bitInput.endOfInputCode = UnwindDone;
+  GetBits(bits);
+  Unwind(UnwindCorrupt);
+}
 
 // Copies `count` bytes forward with the result of a copy one byte at a time, also when the
 // ranges overlap. Words go at once where source and target lie at least a word apart, so

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "decode/bitinput.h"
 #include "decode/crc.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"

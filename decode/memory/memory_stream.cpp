@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "decode/bitinput.h"
 #include "decode/crc.h"
 #include "decode/decoders.h"
 #include "decode/stream.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 
 namespace memdecode {
 namespace {

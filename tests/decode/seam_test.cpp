@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/bitinput.h"
 #include "decode/crc.h"
 #include "decode/decoders.h"
 #include "decode/memory/memory_stream.h"
@@ -175,7 +174,7 @@ WindowRun WithWindow(int declared, const std::function<void()>& body) {
   run.code = memdecode::CatchUnwind([&] {
     BeginInput(0);
     CrcReset();
-    BeginOutput(declared, 0);
+    BeginOutput(declared, OutputEndsByStream);
     body();
   });
   run.writes = memdecode::WriteSizes();

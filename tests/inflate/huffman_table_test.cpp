@@ -6,12 +6,12 @@
 #include <random>
 #include <vector>
 
-#include "decode/bitinput.h"
 #include "decode/decoders.h"
 #include "decode/huffman.h"
-#include "decode/inflate_tables.h"
+#include "decode/inflate.h"
 #include "decode/tables.h"
 #include "decode/unwind.h"
+#include "decode/window.h"
 #include "tests/inflate/deflate_bits.h"
 #include "tests/support/decode_harness.h"
 
@@ -282,7 +282,7 @@ TEST(HuffTable, EmptyTableConsumesNothing) {
     const HuffEntry* table;
     int lookupBits = 7;
     ResetHuffArena();
-    BuildHuffTable(l, 3, 3, nullptr, nullptr, 0, &table, &lookupBits, CompleteOnly, CodesAsSent);
+    BuildPlainTable(l, 3, &table, &lookupBits, CodesAsSent);
     e = HuffDecode(table, lookupBits);
     e = HuffDecode(table, lookupBits);
     pos = StreamPosition(entry);

@@ -1,9 +1,14 @@
-// The constant tables of deflate streams: the order of the code-length code lengths in a
-// dynamic header, and the base values and extra-bit counts of the length and distance
-// symbols. Length symbols start at 257; 286 and 287 carry 99, which makes them invalid.
+// What Inflate's two files share: the constant tables of a deflate stream and the loop over
+// one block's coded data, which lives apart (inflate_codes.cpp) so that the stub can build
+// it for speed. The format itself is described at the top of inflate.cpp.
 #pragma once
 #include <stdint.h>
 
+#include "decode/huffman.h"
+
+// The order of the code-length code lengths in a dynamic header, and the base values and
+// extra-bit counts of the length and distance symbols. Length symbols start at 257; 286 and
+// 287 carry 99, which makes them invalid.
 constexpr int LengthSymbolsFirst = 257;
 constexpr int LengthListLength = 31;    // symbols 257 to 287
 constexpr int DistanceListLength = 30;  // symbols 0 to 29; 30 and 31 are beyond the list
@@ -27,3 +32,7 @@ constexpr uint32_t DistanceExtra[DistanceListLength] = {0, 0, 0, 0, 1, 1, 2,  2,
 
 static_assert(LengthBase[28] == 258 && LengthExtra[28] == 0, "symbol 285 is the one length 258");
 static_assert(DistanceBase[29] + (1u << DistanceExtra[29]) - 1 == 32768, "distances reach 32 KB");
+
+// The coded data of one block, up to and including its end-of-block code; errors leave by
+// Unwind.
+void InflateCodes(const HuffEntry* litTable, const HuffEntry* distTable, int litBits, int distBits);
