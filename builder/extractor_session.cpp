@@ -20,7 +20,6 @@
 #include "extract/scan/state.h"
 #include "extract/scan/texts.h"
 #include "lib/cp1252/cp1252.h"
-#include "ui/progress.h"
 
 namespace {
 

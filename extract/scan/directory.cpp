@@ -6,7 +6,6 @@
 #include "extract/scan/archive.h"
 #include "extract/scan/state.h"
 #include "extract/scan/texts.h"
-#include "ui/progress.h"
 
 uint64_t surveyTotal;
 uint32_t centralStart;

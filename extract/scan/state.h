@@ -23,6 +23,10 @@ extern ExtractorState state;
 
 // A failure the user must see, over the dialog on screen (the stub's box; mksfx records it).
 extern "C" void ErrorBox(const char* text);
+// Runs between entries and after every flush. 1 while not aborted; unwinds instead of
+// returning when aborted while an entry is written (the progress dialog's pump; mksfx has
+// nothing to pump).
+int PumpMessages();
 char* AllocBlock(int size);
 void FreeBlock(void* block);
 
