@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 namespace compression {
 

@@ -9,8 +9,8 @@
 #include "builder/cp850.h"
 #include "builder/entry_names.h"
 #include "builder/extractor_session.h"
-#include "extract/names.h"
-#include "tools/cp1252/cp1252.h"
+#include "extract/scan/names.h"
+#include "lib/cp1252/cp1252.h"
 
 namespace entrypaths {
 

@@ -10,7 +10,7 @@
 
 #include "builder/input_file.h"
 #include "builder/zip_reader.h"
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 struct FrontScan {
   int64_t signatureOffset = -1;  // first local header or end record from the file's start, -1: none

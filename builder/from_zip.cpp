@@ -17,7 +17,7 @@
 #include "builder/output_file.h"
 #include "builder/zip_reader.h"
 #include "builder/zipwriter.h"
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 namespace fromzip {
 

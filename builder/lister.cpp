@@ -12,7 +12,7 @@
 #include "builder/failure.h"
 #include "builder/input_file.h"
 #include "builder/stub_version.h"
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 namespace lister {
 

@@ -14,7 +14,7 @@
 #include "builder/output_file.h"
 #include "builder/progress.h"
 #include "builder/zipwriter.h"
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 namespace packer {
 

@@ -12,7 +12,7 @@
 #include "builder/input_file.h"
 #include "builder/shell_pattern.h"
 #include "builder/zip_reader.h"
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 namespace sourcetree {
 

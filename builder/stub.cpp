@@ -6,8 +6,8 @@
 #include "builder/failure.h"
 #include "builder/host_files.h"
 #include "builder/input_file.h"
-#include "extract/pe_layout.h"
-#include "extract/records.h"
+#include "extract/scan/pe_layout.h"
+#include "extract/scan/records.h"
 
 namespace stub {
 

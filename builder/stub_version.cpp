@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "builder/input_file.h"
-#include "extract/pe_layout.h"
+#include "extract/scan/pe_layout.h"
 
 namespace stubversion {
 

@@ -7,7 +7,7 @@
 #include "builder/cp850.h"
 #include "builder/failure.h"
 #include "builder/zipwriter.h"
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 namespace zipreader {
 

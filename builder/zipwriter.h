@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 namespace zipwriter {
 

@@ -8,13 +8,12 @@
 #
 # The signature scan with the image's self-check (korvalin_scan) reads the program's own
 # file through ProgramFileRead, ProgramFileSeek and ProgramFileSize and reports through
-# ErrorBox, which come from korvalin_core (Win32 on the stand-in, as in the stub) or from
+# ErrorBox, which come from korvalin_extractor (Win32 on the stand-in, as in the stub) or from
 # mksfx's checker (the file it checks, the boxes recorded).
 set(KORVALIN_DECODE_SOURCES ${KORVALIN_CORE_SOURCES})
 list(FILTER KORVALIN_DECODE_SOURCES INCLUDE REGEX "/decode/[^/]*\\.cpp$")
-set(KORVALIN_SCAN_SOURCES ${PROJECT_SOURCE_DIR}/extract/archive.cpp ${PROJECT_SOURCE_DIR}/extract/directory.cpp
-    ${PROJECT_SOURCE_DIR}/extract/imagecheck.cpp ${PROJECT_SOURCE_DIR}/extract/names.cpp
-    ${PROJECT_SOURCE_DIR}/extract/state.cpp)
+set(KORVALIN_SCAN_SOURCES ${KORVALIN_CORE_SOURCES})
+list(FILTER KORVALIN_SCAN_SOURCES INCLUDE REGEX "/extract/scan/[^/]*\\.cpp$")
 # Unmangled names as the linker sees them: 32-bit Windows puts an underscore in front.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(KORVALIN_C_PREFIX _)
@@ -33,4 +32,4 @@ add_library(korvalin_scan STATIC ${KORVALIN_SCAN_SOURCES})
 target_include_directories(korvalin_scan PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(korvalin_scan PUBLIC korvalin_decode)
 
-add_subdirectory(${PROJECT_SOURCE_DIR}/tools/cp1252 ${CMAKE_BINARY_DIR}/tools/cp1252)
+add_subdirectory(${PROJECT_SOURCE_DIR}/lib/cp1252 ${CMAKE_BINARY_DIR}/lib/cp1252)

@@ -20,7 +20,7 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/stub.manifest ${CMAKE_BINARY_DIR}
 set(STUB_RC ${CMAKE_BINARY_DIR}/stub.rc)
 configure_file(${PROJECT_SOURCE_DIR}/resources/stub.rc ${STUB_RC} COPYONLY)
 set_source_files_properties(${STUB_RC} PROPERTIES OBJECT_DEPENDS
-    "${ICON_FILE};${CMAKE_BINARY_DIR}/version.h;${CMAKE_BINARY_DIR}/stub.manifest;${PROJECT_SOURCE_DIR}/extract/texts.h;${PROJECT_SOURCE_DIR}/ui/resource_ids.h")
+    "${ICON_FILE};${CMAKE_BINARY_DIR}/version.h;${CMAKE_BINARY_DIR}/stub.manifest;${PROJECT_SOURCE_DIR}/extract/scan/texts.h;${PROJECT_SOURCE_DIR}/ui/resource_ids.h")
 
 # The objects are linked twice: the stub itself and a twin at another image base, which
 # the check compares with it to find every absolute address the relocation table must cover.
@@ -61,6 +61,6 @@ add_custom_command(OUTPUT ${STUB}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/check_stub.py ${STUB}
           $<TARGET_FILE:sfxstub_rebased>
   DEPENDS sfxstub_unstamped sfxstub_rebased ${PROJECT_SOURCE_DIR}/tools/stamp_image.py ${PROJECT_SOURCE_DIR}/tools/check_stub.py
-          ${PROJECT_SOURCE_DIR}/tools/pe_layout.py ${PROJECT_SOURCE_DIR}/extract/pe_layout.h
+          ${PROJECT_SOURCE_DIR}/tools/pe_layout.py ${PROJECT_SOURCE_DIR}/extract/scan/pe_layout.h
   COMMENT "Stamping and checking the stub")
 add_custom_target(sfxstub ALL DEPENDS ${STUB})

@@ -1,6 +1,6 @@
 // Memory outside decoding: blocks from the system for names, paths, texts and the survey table.
-#include "extract/state.h"
-#include "extract/texts.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
 
 char* AllocBlock(int size) {
   if (size <= 0) return nullptr;

@@ -3,8 +3,8 @@
 // the message pump after every piece.
 #include "decode/stream.h"
 #include "decode/unwind.h"
-#include "extract/archive.h"
-#include "extract/state.h"
+#include "extract/scan/archive.h"
+#include "extract/scan/state.h"
 #include "ui/progress.h"
 
 // A failed read leaves the decoder by Unwind itself: an entry is being written.

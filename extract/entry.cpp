@@ -4,9 +4,9 @@
 #include "decode/crc.h"
 #include "decode/decoders.h"
 #include "decode/unwind.h"
-#include "extract/names.h"
-#include "extract/state.h"
-#include "extract/texts.h"
+#include "extract/scan/names.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
 #include "ui/progress.h"
 
 // What an entry gets when its DOS date is not a date: 1980-01-01 00:00 local time, the

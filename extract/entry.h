@@ -1,6 +1,6 @@
 // Writing one file entry and choosing its decoder.
 #pragma once
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 void ExtractEntry(char* path, const CentralEntry* entry);
 int DecodeEntry(const CentralEntry* entry);

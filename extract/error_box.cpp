@@ -1,6 +1,6 @@
 // The one way the run reports a failure: a message box over the dialog on screen.
-#include "extract/state.h"
-#include "extract/texts.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
 #include "ui/progress.h"
 
 void ErrorBox(const char* text) {

@@ -1,10 +1,10 @@
 // The folders of a path below the destination: entered where they exist, created where they
 // do not, never one too long for Windows' ANSI calls. Apart from the name cleaning, which
 // mksfx runs too.
-#include "extract/names.h"
+#include "extract/scan/names.h"
 
-#include "extract/state.h"
-#include "extract/texts.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
 
 // The folder the last file path was given, as its text: the next file of the same folder
 // needs neither the climb nor its probes. Only a file path that succeeds sets it; every other

@@ -1,7 +1,7 @@
 // The program's own file through Win32, on the handle the run opened.
-#include "extract/program_file.h"
+#include "extract/scan/program_file.h"
 
-#include "extract/state.h"
+#include "extract/scan/state.h"
 
 int ProgramFileRead(void* buffer, int count) {
   DWORD done = 0;

@@ -1,6 +1,6 @@
 // The program's start routine: destination, extraction, the SETUP.EXE offer, exit.
-#include "extract/state.h"
-#include "extract/texts.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
 #include "ui/destination.h"
 
 int SetupWorkingDirectory(const char* setupPath, char* folder) {

@@ -1,13 +1,13 @@
 // The archive walk: locate, survey the local headers, check the space, extract the
 // central directory's entries, confirm the end record.
 #include "decode/crc.h"
-#include "extract/archive.h"
-#include "extract/directory.h"
+#include "extract/scan/archive.h"
+#include "extract/scan/directory.h"
 #include "extract/entry.h"
-#include "extract/names.h"
-#include "extract/records.h"
-#include "extract/state.h"
-#include "extract/texts.h"
+#include "extract/scan/names.h"
+#include "extract/scan/records.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
 #include "ui/progress.h"
 #include "ui/resource_ids.h"
 

@@ -46,13 +46,13 @@
 #include <string>
 #include <vector>
 
-#include "extract/texts.h"
+#include "extract/scan/texts.h"
 #include "fuzz/entry_paths.h"
 #include "fuzz/invariant.h"
 #include "fuzz/stand_in_run.h"
 #include "fuzz/targets.h"
 #include "fuzz/zip_reader.h"
-#include "platform/host.h"
+#include "standin/host.h"
 
 namespace fuzz {
 namespace {

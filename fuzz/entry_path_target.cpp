@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "extract/names.h"
-#include "extract/state.h"
+#include "extract/scan/names.h"
+#include "extract/scan/state.h"
 #include "fuzz/invariant.h"
 #include "fuzz/sandbox.h"
 #include "fuzz/targets.h"
-#include "platform/host.h"
+#include "standin/host.h"
 
 namespace fuzz {
 namespace {

@@ -2,9 +2,9 @@
 // runs with what other readers list.
 #include "fuzz/entry_paths.h"
 
-#include "extract/names.h"
-#include "extract/state.h"
-#include "tools/cp1252/cp1252.h"
+#include "extract/scan/names.h"
+#include "extract/scan/state.h"
+#include "lib/cp1252/cp1252.h"
 
 namespace fuzz {
 

@@ -14,13 +14,13 @@
 #include "decode/tables.h"
 #include "decode/unwind.h"
 #include "decode/window.h"
-#include "extract/archive.h"
-#include "extract/imagecheck.h"
-#include "extract/state.h"
-#include "extract/texts.h"
+#include "extract/scan/archive.h"
+#include "extract/scan/imagecheck.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
 #include "fuzz/invariant.h"
 #include "fuzz/sandbox.h"
-#include "platform/host.h"
+#include "standin/host.h"
 #include "tests/signing/pe_layout.h"
 
 namespace fs = std::filesystem;

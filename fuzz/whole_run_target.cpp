@@ -10,7 +10,7 @@
 #include "fuzz/invariant.h"
 #include "fuzz/stand_in_run.h"
 #include "fuzz/targets.h"
-#include "platform/host.h"
+#include "standin/host.h"
 
 namespace fuzz {
 namespace {

@@ -5,7 +5,7 @@ compiles it, and from a built image's RT_DIALOG resources.
     dialog_templates.py --header OUT.h STUB.rc HEADER...
 
 writes the table the Linux stand-in builds its dialogs from, so that it shows exactly the
-controls, texts and positions of the stub. The headers (ui/resource_ids.h, extract/texts.h)
+controls, texts and positions of the stub. The headers (ui/resource_ids.h, extract/scan/texts.h)
 give the names stub.rc uses for ids and texts. tests/stub/dialog_templates_test.py checks the built
 stub's compiled templates against what read_rc() makes of the same file.
 
@@ -345,7 +345,7 @@ def c_string(s):
 
 def header(dialogs):
     lines = ['// Generated from resources/stub.rc by tools/dialog_templates.py; do not edit.',
-             '#pragma once', '', '#include "platform/dialog_shape.h"', '', 'namespace host::detail {', '']
+             '#pragma once', '', '#include "standin/dialog_shape.h"', '', 'namespace host::detail {', '']
     for id in sorted(dialogs):
         d = dialogs[id]
         lines.append('constexpr ControlShape Controls%d[] = {' % id)

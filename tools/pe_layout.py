@@ -1,6 +1,6 @@
-"""The PE header offsets of extract/pe_layout.h, read from the header itself so that the
+"""The PE header offsets of extract/scan/pe_layout.h, read from the header itself so that the
 build steps and the C++ code cannot drift apart, and the image check's own constants from
-extract/imagecheck.h.
+extract/scan/imagecheck.h.
 
 Each constant there is one line `constexpr uint32_t Name = value;` whose value is a number
 or a sum of numbers and names defined before it.
@@ -34,5 +34,5 @@ def read(header, known=None):
     return values
 
 
-PE = read('extract/pe_layout.h')
-IMAGE = read('extract/imagecheck.h', PE)
+PE = read('extract/scan/pe_layout.h')
+IMAGE = read('extract/scan/imagecheck.h', PE)

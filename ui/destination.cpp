@@ -1,9 +1,9 @@
 // The destination dialog: the proposal, editing, the folder browser and the path check.
 #include "ui/destination.h"
 
-#include "extract/names.h"
-#include "extract/state.h"
-#include "extract/texts.h"
+#include "extract/scan/names.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
 #include "ui/centre.h"
 #include "ui/resource_ids.h"
 

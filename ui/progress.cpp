@@ -4,9 +4,9 @@
 #include <stdint.h>
 
 #include "decode/unwind.h"
-#include "extract/names.h"
-#include "extract/state.h"
-#include "extract/texts.h"
+#include "extract/scan/names.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
 #include "ui/resource_ids.h"
 #include "ui/centre.h"
 

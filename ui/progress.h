@@ -11,10 +11,8 @@ void ShowEntryLabel(const char* path);
 // Label and bar up to date at once: before a question or a message, and when the walk ends.
 void ShowProgressNow();
 constexpr DWORD ProgressInterval = 100;
-// Runs between entries and after every flush. 1 while not aborted; unwinds instead of
-// returning when aborted while an entry is written. Looks at the queue at most once per
-// PumpInterval (ms); PumpNow looks at once, before a question.
-int PumpMessages();
+// PumpMessages (extract/scan/state.h) looks at the queue at most once per PumpInterval (ms);
+// PumpNow looks at once, before a question.
 int PumpNow();
 constexpr DWORD PumpInterval = 15;
 // Bar position in permille for the given counts.

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "decode/crc.h"
-#include "extract/names.h"
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/names.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 
 class DriveTest : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "extract/entry.h"
-#include "extract/names.h"
+#include "extract/scan/names.h"
 #include "tests/extract/drive_test.h"
 
 namespace {

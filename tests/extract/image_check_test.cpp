@@ -13,10 +13,10 @@
 
 #include "decode/crc.h"
 #include "decode/window.h"
-#include "extract/archive.h"
-#include "extract/imagecheck.h"
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/archive.h"
+#include "extract/scan/imagecheck.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 #include "tests/extract/drive_test.h"
 #include "tests/support/zip_layout.h"
 

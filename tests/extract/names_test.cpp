@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "extract/names.h"
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/names.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 #include "tests/extract/drive_test.h"
 
 namespace {

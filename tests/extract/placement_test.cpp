@@ -2,8 +2,8 @@
 // dialog over it wherever the user moved it, and on the screen when there is none to centre on.
 #include <gtest/gtest.h>
 
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 #include "ui/destination.h"
 #include "ui/progress.h"
 #include "ui/resource_ids.h"

@@ -2,8 +2,8 @@
 // seldom enough while an entry is written, yet shows each entry's end and the full bar.
 #include <gtest/gtest.h>
 
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 #include "ui/progress.h"
 #include "ui/resource_ids.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 #include "ui/destination.h"
 
 // The proposal for `program` started with `current` as the proposal's folder so far.

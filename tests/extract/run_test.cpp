@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 
 TEST(SetupDirectory, FolderOfTheFileADriveRootKeepsItsBackslash) {
   struct {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "decode/crc.h"
-#include "extract/archive.h"
-#include "extract/records.h"
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/archive.h"
+#include "extract/scan/records.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 #include "tests/extract/drive_test.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "builder/zipwriter.h"
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 
 namespace fs = std::filesystem;
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 #include "tests/faults/representative.h"
 
 namespace fs = std::filesystem;

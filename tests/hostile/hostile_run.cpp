@@ -12,7 +12,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "extract/state.h"
+#include "extract/scan/state.h"
 #include "tests/support/fixture_kit.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "builder/zipwriter.h"
-#include "platform/host.h"
+#include "standin/host.h"
 
 namespace hostile {
 

@@ -2,7 +2,7 @@
 // write what unzip, zipfile, bsdtar and 7-Zip list, under the names they show, or nothing.
 #include <cstdio>
 
-#include "extract/imagecheck.h"
+#include "extract/scan/imagecheck.h"
 #include "tests/hostile/hostile_cases.h"
 #include "tests/signing/pe_layout.h"
 #include "tests/support/fixture_kit.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/texts.h"
+#include "extract/scan/texts.h"
 #include "tests/inflate/compressors.h"
 #include "tests/inflate/sample_data.h"
 #include "tests/support/entry_harness.h"

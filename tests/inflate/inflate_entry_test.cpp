@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "extract/state.h"
-#include "extract/texts.h"
-#include "platform/host.h"
+#include "extract/scan/state.h"
+#include "extract/scan/texts.h"
+#include "standin/host.h"
 #include "tests/inflate/deflate_bits.h"
 #include "tests/support/entry_harness.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/texts.h"
+#include "extract/scan/texts.h"
 #include "tests/inflate/compressors.h"
 #include "tests/support/entry_harness.h"
 #include "tests/support/zip_layout.h"

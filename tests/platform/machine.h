@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/host.h"
+#include "standin/host.h"
 #include "platform/winapi.h"
 
 class Machine : public ::testing::Test {

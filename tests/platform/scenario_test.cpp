@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/scenario.h"
+#include "standin/scenario.h"
 #include "tests/platform/machine.h"
 
 namespace {

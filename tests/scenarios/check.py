@@ -46,7 +46,7 @@ def dos_attributes(path):
         attributes = 0x20 if os.path.isfile(path) else 0
     if not os.access(path, os.W_OK) or not (os.stat(path).st_mode & 0o222):
         attributes |= 0x01
-    return attributes & 0x27  # AttributesKept in extract/records.h: read-only, hidden, system, archive
+    return attributes & 0x27  # AttributesKept in extract/scan/records.h: read-only, hidden, system, archive
 
 
 def windows_name(raw):

@@ -2,7 +2,7 @@
 // them, and a table of lines it refuses, with the message.
 #include <gtest/gtest.h>
 
-#include "tools/scenario/scenario_file.h"
+#include "lib/scenario/scenario_file.h"
 
 namespace {
 

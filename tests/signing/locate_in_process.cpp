@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "decode/crc.h"
-#include "extract/archive.h"
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/archive.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 #include "tests/builder/scratch.h"
 
 namespace signing {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "extract/pe_layout.h"
+#include "extract/scan/pe_layout.h"
 #include "tests/support/zip_layout.h"
 
 namespace signing {

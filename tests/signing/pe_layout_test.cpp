@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "extract/imagecheck.h"
-#include "extract/pe_layout.h"
+#include "extract/scan/imagecheck.h"
+#include "extract/scan/pe_layout.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
 #include "tests/signing/pe_layout.h"

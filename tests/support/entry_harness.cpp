@@ -13,8 +13,8 @@
 
 #include "decode/crc.h"
 #include "extract/entry.h"
-#include "extract/state.h"
-#include "platform/host.h"
+#include "extract/scan/state.h"
+#include "standin/host.h"
 
 namespace entrytest {
 namespace {

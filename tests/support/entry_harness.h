@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 namespace entrytest {
 

@@ -1,12 +1,12 @@
 // The ZIP records' field offsets for tests that build, walk or change archives byte by byte,
-// taken from the layout extract/records.h names (and static_asserts) beside its sizes, so
+// taken from the layout extract/scan/records.h names (and static_asserts) beside its sizes, so
 // that a test says `CentralEntrySize + nameLength` rather than `46 + 7`.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "extract/records.h"
+#include "extract/scan/records.h"
 
 namespace ziplayout {
 
