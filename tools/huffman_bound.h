@@ -200,7 +200,7 @@ inline Worst FindWorst(const TableKind& kind) {
   return best;
 }
 
-// The tables as our decoders ask for them (decode/inflate_huffman.cpp, decode/explode.cpp),
+// The tables as our decoders ask for them (decode/inflate.cpp, decode/explode.cpp),
 // at the widths decode/huffman.h names for both.
 // Inflate's lengths come from its code-length code (0 to 15) or three bits (0 to 7), with
 // up to 288 literal/length and 32 distance lengths; Explode's are 1 to 16 for every symbol.
