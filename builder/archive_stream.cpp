@@ -18,13 +18,10 @@ void ArchiveStream::Put(const std::vector<uint8_t>& bytes) { out_.Write(bytes.da
 void ArchiveStream::Begin(const zipwriter::Entry& entry, uint32_t compressedSize) {
   if (out_.Size() > ArchiveFileLimit) TooLarge("an entry");
   if (count_ == MaxEntries) throw Failure("the archive", "more than 65534 entries, which needs Zip64");
-  zipwriter::Entry sized = entry;
-  sized.localCompressedOverride = compressedSize;
-  sized.centralCompressedOverride = compressedSize;
-  std::vector<uint8_t> record = zipwriter::CentralRecord(sized, (uint32_t)out_.Size());
+  std::vector<uint8_t> record = zipwriter::CentralRecord(entry, (uint32_t)out_.Size(), compressedSize);
   central_.insert(central_.end(), record.begin(), record.end());
   count_++;
-  Put(zipwriter::LocalRecord(sized));
+  Put(zipwriter::LocalRecord(entry, compressedSize));
 }
 
 void ArchiveStream::WriteData(const uint8_t* bytes, size_t count) { out_.Write(bytes, count); }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "builder/zipwriter.h"
 #include "tests/support/fixture_kit.h"
+#include "tests/support/forged_zip.h"
 #include "tests/support/zip_layout.h"
 
 namespace fs = std::filesystem;
@@ -52,12 +52,12 @@ Stream Encode(const Bytes& content, uint16_t method, uint16_t flags = 0, int lev
   return Stream{method, flags, kit::Encode(content, method, flags, {level, 8, strategy}), (uint32_t)content.size()};
 }
 
-zipwriter::Entry EntryOf(const std::string& name, const Bytes& content, const Stream& s) {
-  zipwriter::Entry e;
+forged::Entry EntryOf(const std::string& name, const Bytes& content, const Stream& s) {
+  forged::Entry e;
   e.name = name;
   e.method = s.method;
   e.flags = s.flags;
-  e.crc = zipwriter::Crc32(content.data(), content.size());
+  e.crc = forged::Crc32(content.data(), content.size());
   e.uncompressedSize = (uint32_t)content.size();
   e.data = s.data;
   return e;
@@ -134,8 +134,8 @@ void BuilderSeeds(const Bytes& image, const fs::path& out) {
   for (const Made& m : made) {
     std::string tag = std::to_string(n++);
     // Each stream as an entry in a folder, beside a stored one.
-    zipwriter::Entry e = EntryOf("daten/m" + std::to_string(m.stream.method) + ".bin", m.content, m.stream);
-    Bytes archive = zipwriter::Write(image, {zipwriter::Folder("daten/"), e, zipwriter::Stored("b.txt", tiny)});
+    forged::Entry e = EntryOf("daten/m" + std::to_string(m.stream.method) + ".bin", m.content, m.stream);
+    Bytes archive = forged::Write(image, {forged::Folder("daten/"), e, forged::Stored("b.txt", tiny)});
     Put(out / "whole_run", "builder-" + tag, Bytes(archive.begin() + (long)image.size(), archive.end()));
     if (const char* target = DecoderTarget(m.stream.method)) {
       Put(out / target, "builder-" + tag,
@@ -143,17 +143,17 @@ void BuilderSeeds(const Bytes& image, const fs::path& out) {
     }
   }
   // Descriptors, an empty entry, SETUP.EXE, names that differ in case, hostile names.
-  zipwriter::Entry d16 = EntryOf("d16.txt", sample, Encode(sample, 8));
+  forged::Entry d16 = EntryOf("d16.txt", sample, Encode(sample, 8));
   d16.descriptor = DescriptorSize;
-  zipwriter::Entry d12 = zipwriter::Stored("d12.txt", tiny);
+  forged::Entry d12 = forged::Stored("d12.txt", tiny);
   d12.descriptor = DescriptorFieldsSize;
-  std::vector<zipwriter::Entry> e = {
-      d16, d12, zipwriter::Stored("leer.txt", {}), EntryOf("SETUP.EXE", tiny, Encode(tiny, 8)),
-      zipwriter::Stored("b.txt", tiny), zipwriter::Stored("B.TXT", tiny), zipwriter::Stored("../x/CON.txt", tiny),
-      zipwriter::Stored("a\\b:c?.txt", tiny)};
-  Bytes mixed = zipwriter::Write(image, e);
+  std::vector<forged::Entry> e = {
+      d16, d12, forged::Stored("leer.txt", {}), EntryOf("SETUP.EXE", tiny, Encode(tiny, 8)),
+      forged::Stored("b.txt", tiny), forged::Stored("B.TXT", tiny), forged::Stored("../x/CON.txt", tiny),
+      forged::Stored("a\\b:c?.txt", tiny)};
+  Bytes mixed = forged::Write(image, e);
   Put(out / "whole_run", "builder-mixed", Bytes(mixed.begin() + (long)image.size(), mixed.end()));
-  Bytes empty = zipwriter::Write(image, {});
+  Bytes empty = forged::Write(image, {});
   Put(out / "whole_run", "builder-empty", Bytes(empty.begin() + (long)image.size(), empty.end()));
 }
 
@@ -166,8 +166,8 @@ void HiddenSeeds(const Bytes& image, const fs::path& out) {
   const Bytes pad = Text("Dies ist nicht gut.\r\n");
   auto behind = [&](const Bytes& program) { return Bytes(program.begin() + (long)image.size(), program.end()); };
   auto hidden = [&](const Bytes& data) {
-    Bytes records = zipwriter::CentralRecord(zipwriter::Stored("boese.exe", data), first);
-    Bytes end = zipwriter::EndRecord(1, (uint32_t)records.size(), 0);
+    Bytes records = forged::CentralRecord(forged::Stored("boese.exe", data), first);
+    Bytes end = forged::EndRecord(1, (uint32_t)records.size(), 0);
     records.insert(records.end(), end.begin(), end.end());
     return records;
   };
@@ -175,9 +175,9 @@ void HiddenSeeds(const Bytes& image, const fs::path& out) {
     Bytes data = pad, directory = hidden(pad), rest = Text("und der Rest der guten Datei.\r\n");
     data.insert(data.end(), directory.begin(), directory.end());
     data.insert(data.end(), rest.begin(), rest.end());
-    zipwriter::Entry e = zipwriter::Stored("gut.txt", data);
+    forged::Entry e = forged::Stored("gut.txt", data);
     e.localCompressedOverride = (int64_t)pad.size();
-    Put(out / "whole_run", "hidden-behind-short-local-size", behind(zipwriter::Write(image, {e})));
+    Put(out / "whole_run", "hidden-behind-short-local-size", behind(forged::Write(image, {e})));
   }
   {
     // LocalHeaderSize + 152 + 0xFFFFFF78 is LocalHeaderSize + 16 modulo 2^32: 16 bytes into the name.
@@ -185,17 +185,17 @@ void HiddenSeeds(const Bytes& image, const fs::path& out) {
     Bytes name(16, 'x'), directory = hidden(Bytes(data.begin(), data.begin() + 5));
     name.insert(name.end(), directory.begin(), directory.end());
     name.resize(152, 'x');
-    zipwriter::Entry e = zipwriter::Stored(std::string(name.begin(), name.end()), data);
+    forged::Entry e = forged::Stored(std::string(name.begin(), name.end()), data);
     e.localCompressedOverride = 0xFFFFFF78u;
-    Put(out / "whole_run", "hidden-in-a-name-behind-a-wrapped-size", behind(zipwriter::Write(image, {e})));
+    Put(out / "whole_run", "hidden-in-a-name-behind-a-wrapped-size", behind(forged::Write(image, {e})));
   }
   const Bytes tiny = Text("Hallo, Welt!\r\n");
-  Bytes three = behind(zipwriter::Write(image, {zipwriter::Stored("a.txt", tiny), zipwriter::Stored("b.txt", tiny),
-                                                zipwriter::Stored("c.txt", tiny)}));
+  Bytes three = behind(forged::Write(image, {forged::Stored("a.txt", tiny), forged::Stored("b.txt", tiny),
+                                                forged::Stored("c.txt", tiny)}));
   {
     size_t directory = Get32(three, three.size() - EndRecordSize + EndDirectoryOffset) - first;
     size_t second = directory + CentralEntrySize + Get16(three, directory + CentralNameLength);
-    Bytes end = zipwriter::EndRecord(1, (uint32_t)(second - directory), (uint32_t)(directory + first));
+    Bytes end = forged::EndRecord(1, (uint32_t)(second - directory), (uint32_t)(directory + first));
     Bytes cut = three;
     cut.insert(cut.begin() + (long)second, end.begin(), end.end());
     Put(out / "whole_run", "end-record-between-central-records", cut);
@@ -224,7 +224,7 @@ void OneArchiveSeeds(const Bytes& image, const fs::path& out) {
     put16(b, at, v & 0xFFFF);
     put16(b, at + 2, v >> 16);
   };
-  const Bytes plain = behind(zipwriter::Write(image, {zipwriter::Stored("gut.txt", good)}));
+  const Bytes plain = behind(forged::Write(image, {forged::Stored("gut.txt", good)}));
   const size_t plainEnd = plain.size() - EndRecordSize;
 
   // Signed: a certificate table (its header as signers write it, 8-aligned in the file)
@@ -247,7 +247,7 @@ void OneArchiveSeeds(const Bytes& image, const fs::path& out) {
     // The second archive's offsets must count from the file's first byte: its place in the
     // table is known only once the table is laid out, so lay it out twice.
     auto second = [&](uint32_t at) {
-      Bytes inner = zipwriter::Write({}, {zipwriter::Stored("boese.exe", Text("MZ nicht gut"))});
+      Bytes inner = forged::Write({}, {forged::Stored("boese.exe", Text("MZ nicht gut"))});
       kit::Relocate(inner, at);
       return inner;
     };
@@ -269,7 +269,7 @@ void OneArchiveSeeds(const Bytes& image, const fs::path& out) {
     put("straddling-end-signature", straddling);
     Bytes consistent = plain;
     put16(consistent, plainEnd + EndCommentLength, 0x4B50);
-    Bytes second = zipwriter::EndRecord(1, Get32(plain, plainEnd + EndDirectorySize),
+    Bytes second = forged::EndRecord(1, Get32(plain, plainEnd + EndDirectorySize),
                                         Get32(plain, plainEnd + EndDirectoryOffset));
     append(consistent, Bytes(second.begin() + 2, second.end()));
     // The second record begins 20 bytes into the first, which is where the directory must end.
@@ -281,9 +281,9 @@ void OneArchiveSeeds(const Bytes& image, const fs::path& out) {
   // A Zip64 end record and its locator as the last central record's comment, in front of a
   // consistent end record: zipfile and unzip follow the locator to another directory.
   {
-    zipwriter::Entry e = zipwriter::Stored("gut.txt", good);
+    forged::Entry e = forged::Stored("gut.txt", good);
     e.comment.assign(56 + 20, 0);
-    Bytes zip = behind(zipwriter::Write(image, {e}));
+    Bytes zip = behind(forged::Write(image, {e}));
     size_t end = zip.size() - EndRecordSize, locator = end - 20, record = locator - 56;
     put32(zip, record, 0x06064B50);
     put32(zip, record + 4, 44);
@@ -308,12 +308,12 @@ void OneArchiveSeeds(const Bytes& image, const fs::path& out) {
   // A second end record in the archive comment: whole (the last whole one, naming the
   // directory wrongly from its place) and cut short (a second answer behind the last whole).
   for (bool whole : {true, false}) {
-    zipwriter::Options options;
+    forged::Options options;
     options.archiveComment = Text("Kommentar ");
-    Bytes inner = zipwriter::EndRecord(1, 0, 0);
+    Bytes inner = forged::EndRecord(1, 0, 0);
     if (!whole) put16(inner, EndCommentLength, 200);
     append(options.archiveComment, inner);
-    Bytes zip = behind(zipwriter::Write(image, {zipwriter::Stored("gut.txt", good)}, options));
+    Bytes zip = behind(forged::Write(image, {forged::Stored("gut.txt", good)}, options));
     put(whole ? "second-end-record-in-the-comment" : "second-end-record-cut-in-the-comment", zip);
   }
 
@@ -328,53 +328,53 @@ void OneArchiveSeeds(const Bytes& image, const fs::path& out) {
   // for liesmich2.txt; its CRC matches, so the tools show SETUP.EXE), one whose CRC does not
   // match (ignored), and the UTF-8 flag with names code page 1252 has, lacks and can't read.
   {
-    zipwriter::Entry setup = EntryOf("liesmich2.txt", good, Encode(good, 8));
+    forged::Entry setup = EntryOf("liesmich2.txt", good, Encode(good, 8));
     setup.centralExtra = kit::UnicodePathField("liesmich2.txt", "SETUP.EXE");
-    zipwriter::Entry umlaut = zipwriter::Stored("gruesse.txt", good);
+    forged::Entry umlaut = forged::Stored("gruesse.txt", good);
     umlaut.centralExtra = kit::UnicodePathField("gruesse.txt", "Gr\xC3\xBC\xC3\x9F" "e.txt");
-    zipwriter::Entry wrong = zipwriter::Stored("falsch.txt", good);
+    forged::Entry wrong = forged::Stored("falsch.txt", good);
     wrong.centralExtra = kit::UnicodePathField("anders.txt", "SETUP.EXE");
-    put("unicode-path-names-another-name", behind(zipwriter::Write(image, {setup, umlaut, wrong})));
-    zipwriter::Entry localOnly = zipwriter::Stored("liesmich2.txt", good);
+    put("unicode-path-names-another-name", behind(forged::Write(image, {setup, umlaut, wrong})));
+    forged::Entry localOnly = forged::Stored("liesmich2.txt", good);
     localOnly.localExtra = kit::UnicodePathField("liesmich2.txt", "SETUP.EXE");
-    put("unicode-path-in-the-local-header-only", behind(zipwriter::Write(image, {localOnly})));
+    put("unicode-path-in-the-local-header-only", behind(forged::Write(image, {localOnly})));
 
-    std::vector<zipwriter::Entry> utf8;
+    std::vector<forged::Entry> utf8;
     for (const char* name : {"Gr\xC3\xBC\xC3\x9F" "e/\xC3\x9C" "bersicht \xE2\x82\xAC.txt",  // cp1252 has them
                              "\xE6\x97\xA5\xE6\x9C\xAC.txt",                              // it has not
                              "kaputt\xC3(.txt", "lang\xC0\xAF.txt"}) {                     // not UTF-8
-      zipwriter::Entry e = zipwriter::Stored(name, good);
+      forged::Entry e = forged::Stored(name, good);
       e.flags = 0x0800;
       utf8.push_back(e);
     }
-    put("utf8-flag-names", behind(zipwriter::Write(image, utf8)));
-    put("utf8-flag-name-cp1252", behind(zipwriter::Write(image, {utf8[0]})));
+    put("utf8-flag-names", behind(forged::Write(image, utf8)));
+    put("utf8-flag-name-cp1252", behind(forged::Write(image, {utf8[0]})));
   }
 
   // The local header names evil.exe where the central record says good.txt; and one where
   // only the method differs, and one whose CRC differs.
   {
-    zipwriter::Entry evil = zipwriter::Stored("good.txt", good);
+    forged::Entry evil = forged::Stored("good.txt", good);
     evil.localName = "evil.exe";
-    put("local-header-names-evil-exe", behind(zipwriter::Write(image, {evil})));
-    zipwriter::Entry sizes = zipwriter::Stored("good.txt", good);
+    put("local-header-names-evil-exe", behind(forged::Write(image, {evil})));
+    forged::Entry sizes = forged::Stored("good.txt", good);
     sizes.localUncompressedOverride = good.size() + 1;
-    put("local-header-with-another-size", behind(zipwriter::Write(image, {sizes})));
+    put("local-header-with-another-size", behind(forged::Write(image, {sizes})));
   }
 
   // 40 central records naming one local header: all under its name, and under 40 names.
   for (bool sameName : {true, false}) {
-    zipwriter::Entry e = zipwriter::Stored("eins.txt", good);
-    Bytes zip = zipwriter::LocalRecord(e);
+    forged::Entry e = forged::Stored("eins.txt", good);
+    Bytes zip = forged::LocalRecord(e);
     append(zip, good);
     uint32_t directory = first + (uint32_t)zip.size();
     size_t before = zip.size();
     for (int i = 0; i < 40; i++) {
-      zipwriter::Entry c = e;
+      forged::Entry c = e;
       if (!sameName) c.name = "kopie" + std::to_string(i) + ".txt";
-      append(zip, zipwriter::CentralRecord(c, first));
+      append(zip, forged::CentralRecord(c, first));
     }
-    append(zip, zipwriter::EndRecord(40, (uint32_t)(zip.size() - before), directory));
+    append(zip, forged::EndRecord(40, (uint32_t)(zip.size() - before), directory));
     put(sameName ? "forty-central-records-one-local-header" : "forty-names-one-local-header", zip);
   }
 
@@ -400,15 +400,15 @@ void OneArchiveSeeds(const Bytes& image, const fs::path& out) {
     Bytes stream((bits.size() + 7) / 8, 0);
     for (size_t i = 0; i < bits.size(); i++) stream[i / 8] |= (uint8_t)(bits[i] << (i % 8));
     Bytes leaked(secret.end() - 10, secret.end());
-    zipwriter::Entry copy;
+    forged::Entry copy;
     copy.name = "kopie.txt";
     copy.method = 8;
     copy.data = stream;
     copy.uncompressedSize = 10;
-    copy.crc = zipwriter::Crc32(leaked.data(), leaked.size());
+    copy.crc = forged::Crc32(leaked.data(), leaked.size());
     put("deflate-distance-before-the-entry",
-        behind(zipwriter::Write(image, {zipwriter::Stored("geheim.txt", secret), copy})));
-    put("deflate-distance-before-the-first-entry", behind(zipwriter::Write(image, {copy})));
+        behind(forged::Write(image, {forged::Stored("geheim.txt", secret), copy})));
+    put("deflate-distance-before-the-first-entry", behind(forged::Write(image, {copy})));
   }
 }
 

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "builder/zipwriter.h"
-#include "tests/support/raw_deflate.h"
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
+#include "tests/support/forged_zip.h"
+#include "tests/support/raw_deflate.h"
 
 namespace {
 
@@ -258,8 +258,8 @@ const char* const Zip64SizeOf5Gib =
 // The Zip64 end record counts two entries where the plain one counts one.
 const char* const Zip64CountOf2 = "struct.pack_into('<QQ', d, z64 + 24, 2, 2)";
 
-std::string Written(const scratch::Folder& f, const std::vector<zipwriter::Entry>& entries) {
-  scratch::WriteFile(f / "in.zip", zipwriter::Write({}, entries));
+std::string Written(const scratch::Folder& f, const std::vector<forged::Entry>& entries) {
+  scratch::WriteFile(f / "in.zip", forged::Write({}, entries));
   return f / "in.zip";
 }
 
@@ -272,17 +272,17 @@ std::string NearlyFourGigabytes(const scratch::Folder& f) {
   uint64_t offsets[2];
   uint64_t at = 0;
   for (int i = 0; i < 2; i++) {
-    zipwriter::Entry e;
+    forged::Entry e;
     e.name = "teil" + std::to_string(i) + ".bin";
     e.uncompressedSize = size;
     e.localCompressedOverride = e.centralCompressedOverride = size;
     offsets[i] = at;
-    headers[i] = zipwriter::LocalRecord(e);
-    auto record = zipwriter::CentralRecord(e, (uint32_t)at);
+    headers[i] = forged::LocalRecord(e);
+    auto record = forged::CentralRecord(e, (uint32_t)at);
     central.insert(central.end(), record.begin(), record.end());
     at += headers[i].size() + size;
   }
-  auto end = zipwriter::EndRecord(2, (uint32_t)central.size(), (uint32_t)at);
+  auto end = forged::EndRecord(2, (uint32_t)central.size(), (uint32_t)at);
   int fd = open((f / "big.zip").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
   for (int i = 0; i < 2; i++) pwrite(fd, headers[i].data(), headers[i].size(), (off_t)offsets[i]);
   pwrite(fd, central.data(), central.size(), (off_t)at);
@@ -317,15 +317,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"chinese_name", [](auto&) { return Fixture("deflate/go-utf8-winzip.zip"); }, "世界: the name holds \"世\""},
         Refusal{"entry_of_2_gib",
                 [](const scratch::Folder& f) {
-                  zipwriter::Entry e = zipwriter::Stored("gross.bin", scratch::Bytes("klein"));
+                  forged::Entry e = forged::Stored("gross.bin", scratch::Bytes("klein"));
                   e.centralUncompressedOverride = 0x80000000u;
-                  return Written(f, {zipwriter::Stored("ok.txt", scratch::Bytes("ok")), e});
+                  return Written(f, {forged::Stored("ok.txt", scratch::Bytes("ok")), e});
                 },
                 "gross.bin: 2 GiB or larger"},
         Refusal{"result_of_4_gib", NearlyFourGigabytes, "2 GiB or more"},
         Refusal{"missing_local_header",
                 [](const scratch::Folder& f) {
-                  zipwriter::Entry e = zipwriter::Stored("weg.txt", scratch::Bytes("weg"));
+                  forged::Entry e = forged::Stored("weg.txt", scratch::Bytes("weg"));
                   e.centralOffsetOverride = 3;
                   return Written(f, {e});
                 },
@@ -339,9 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "ΓÑßΓ.txt: the extractor would not extract it: the extractor says \"Die Datei kann nicht geschrieben werden.\""},
         Refusal{"two_names_at_once",
                 [](const scratch::Folder& f) {
-                  zipwriter::Entry a = zipwriter::Stored("Preis €.txt", scratch::Bytes("a"));
-                  zipwriter::Entry b = zipwriter::Stored("ok.txt", scratch::Bytes("b"));
-                  zipwriter::Entry c = zipwriter::Stored("世界.txt", scratch::Bytes("c"));
+                  forged::Entry a = forged::Stored("Preis €.txt", scratch::Bytes("a"));
+                  forged::Entry b = forged::Stored("ok.txt", scratch::Bytes("b"));
+                  forged::Entry c = forged::Stored("世界.txt", scratch::Bytes("c"));
                   a.flags = c.flags = 0x0800;  // UTF-8
                   return Written(f, {a, b, c});
                 },
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"deflate_cut_short",
                 [](const scratch::Folder& f) {
                   std::vector<uint8_t> content = scratch::Prose(20000, 5);
-                  zipwriter::Entry e = zipwriter::Stored("kurz.txt", content);
+                  forged::Entry e = forged::Stored("kurz.txt", content);
                   e.method = 8;
                   e.data = decodetest::RawDeflate(content);
                   e.data.resize(e.data.size() / 2);
@@ -369,15 +369,15 @@ TEST(FromZip, CopiesOnlyEachEntrysOwnData) {
   // Sizes that take in bytes behind the data: a deflated stream and stored content with
   // junk that the extractor would count as theirs.
   std::vector<uint8_t> text = scratch::Prose(30000, 6), junk = scratch::Bytes("JUNKJUNKJUNK");
-  zipwriter::Entry deflated = zipwriter::Stored("gepackt.txt", text);
+  forged::Entry deflated = forged::Stored("gepackt.txt", text);
   deflated.method = 8;
   deflated.versionNeeded = 20;
   deflated.data = decodetest::RawDeflate(text);
   size_t stream = deflated.data.size();
   deflated.data.insert(deflated.data.end(), junk.begin(), junk.end());
-  zipwriter::Entry stored = zipwriter::Stored("roh.txt", scratch::Bytes("roh"));
+  forged::Entry stored = forged::Stored("roh.txt", scratch::Bytes("roh"));
   stored.data.insert(stored.data.end(), junk.begin(), junk.end());
-  scratch::WriteFile(folder / "in.zip", zipwriter::Write({}, {deflated, stored}));
+  scratch::WriteFile(folder / "in.zip", forged::Write({}, {deflated, stored}));
   std::string out = folder / "paket.exe";
   foreign::Result run = Wrap(folder, folder / "in.zip");
   ASSERT_EQ(run.status, 0) << run.output;

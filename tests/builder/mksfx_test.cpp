@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "builder/zipwriter.h"
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
 #include "tests/support/fixture_kit.h"
+#include "tests/support/forged_zip.h"
 #include "tests/support/zip_layout.h"
 
 namespace {
@@ -326,7 +326,7 @@ TEST(Mksfx, TestNamesTheDamagedEntryAndFails) {
 // ring; its CRC is that of the copy, so only the distance gives it away.
 TEST(Mksfx, TestFailsAMatchThatReachesIntoThePreviousEntry) {
   scratch::Folder folder;
-  scratch::WriteFile(folder / "p.zip", zipwriter::Write({}, kit::MatchIntoThePreviousEntry()));
+  scratch::WriteFile(folder / "p.zip", forged::Write({}, kit::MatchIntoThePreviousEntry()));
   foreign::Result test = Mksfx("--test " + Quote(folder / "p.zip"));
   EXPECT_EQ(test.status, 1);
   EXPECT_TRUE(Contains(test.output, "OK      a.txt\n")) << test.output;
@@ -355,7 +355,7 @@ TEST(Mksfx, TestFindsASignatureInFrontOfTheArchive) {
   std::vector<uint8_t> junk = scratch::JunkImage(100);
   junk[0] = 0x50, junk[1] = 0x4B, junk[2] = 5, junk[3] = 6;
   image.insert(image.end(), junk.begin(), junk.end());
-  scratch::WriteFile(folder / "p.exe", zipwriter::Write(image, {zipwriter::Stored("a.txt", scratch::Bytes("inhalt"))}));
+  scratch::WriteFile(folder / "p.exe", forged::Write(image, {forged::Stored("a.txt", scratch::Bytes("inhalt"))}));
   foreign::Result test = Mksfx("--test " + Quote(folder / "p.exe"));
   EXPECT_EQ(test.status, 1);
   EXPECT_TRUE(Contains(test.output, "FAILED  (layout): a ZIP signature at offset " + std::to_string(stray))) << test.output;
@@ -475,10 +475,10 @@ TEST(Mksfx, OutputWithoutExtensionGetsExe) {
 
 TEST(Mksfx, ListColumnsFitTheFigures) {
   scratch::Folder folder;
-  zipwriter::Entry big = zipwriter::Stored("gross.bin", scratch::Bytes("klein"));
+  forged::Entry big = forged::Stored("gross.bin", scratch::Bytes("klein"));
   big.centralUncompressedOverride = 123456789;
   big.centralCompressedOverride = 123456;
-  scratch::WriteFile(folder / "a.zip", zipwriter::Write({}, {big, zipwriter::Stored("b.txt", scratch::Bytes("b"))}));
+  scratch::WriteFile(folder / "a.zip", forged::Write({}, {big, forged::Stored("b.txt", scratch::Bytes("b"))}));
   foreign::Result list = Mksfx("--list " + Quote(folder / "a.zip"));
   ASSERT_EQ(list.status, 0) << list.output;
   EXPECT_TRUE(Contains(list.output, "\n   Length  Method         Size  Cmpr  Date")) << list.output;

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "builder/zipwriter.h"
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
 #include "tests/support/fixture_kit.h"
+#include "tests/support/forged_zip.h"
 #include "tests/support/zip_layout.h"
 
 namespace {
@@ -32,11 +32,11 @@ struct ViewCase {
 
 void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.title; }
 
-void WriteZip(const std::string& path, const std::vector<zipwriter::Entry>& entries, const zipwriter::Options& options = {}) {
-  scratch::WriteFile(path, zipwriter::Write({}, entries, options));
+void WriteZip(const std::string& path, const std::vector<forged::Entry>& entries, const forged::Options& options = {}) {
+  scratch::WriteFile(path, forged::Write({}, entries, options));
 }
 
-zipwriter::Entry Inhalt(const std::string& name = "a.txt") { return zipwriter::Stored(name, scratch::Bytes("inhalt")); }
+forged::Entry Inhalt(const std::string& name = "a.txt") { return forged::Stored(name, scratch::Bytes("inhalt")); }
 
 void PythonZip(const std::string& path, const std::string& name) {
   std::string script = "import zipfile, sys\n"
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         // signature inside the end record: the last one, which the other tools read.
         ViewCase{"end_record_straddled",
                  [](const std::string& path) {
-                   zipwriter::Options options;
+                   forged::Options options;
                    options.archiveComment.assign(0x4B50, 'x');
                    options.archiveComment[0] = 5, options.archiveComment[1] = 6;
                    WriteZip(path, {Inhalt()}, options);
@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "two end records overlap"},
         ViewCase{"second_end_record_in_the_comment",
                  [](const std::string& path) {
-                   std::vector<uint8_t> plain = zipwriter::Write({}, {Inhalt()});
-                   zipwriter::Options options;
+                   std::vector<uint8_t> plain = forged::Write({}, {Inhalt()});
+                   forged::Options options;
                    options.archiveComment.assign(plain.end() - EndRecordSize, plain.end());
                    WriteZip(path, {Inhalt()}, options);
                  },
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "the extractor does not read the archive as other tools do: the extractor says \"Das Archiv ist beschädigt.\""},
         ViewCase{"thirty_records_one_local_header",
                  [](const std::string& path) {
-                   std::vector<zipwriter::Entry> entries(30, Inhalt());
+                   std::vector<forged::Entry> entries(30, Inhalt());
                    for (size_t i = 1; i < entries.size(); i++) {
                      entries[i].omitLocal = true;
                      entries[i].centralOffsetOverride = 0;
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ("a.txt: the extractor would not extract it: " + Damaged)},
         ViewCase{"local_name_not_the_central_one",
                  [](const std::string& path) {
-                   zipwriter::Entry e = Inhalt();
+                   forged::Entry e = Inhalt();
                    e.localName = "b.txt";
                    WriteZip(path, {e, Inhalt("c.txt")});
                  },
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ("a.txt: the extractor would not extract it: " + Damaged)},
         ViewCase{"unicode_path_field",
                  [](const std::string& path) {
-                   zipwriter::Entry e = Inhalt("SETUP.EXE");
+                   forged::Entry e = Inhalt("SETUP.EXE");
                    e.centralExtra = kit::UnicodePathField("SETUP.EXE", "liesmich2.txt");
                    WriteZip(path, {e});
                  },
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Unicode path field alone; so does the extractor.
         ViewCase{"utf8_flag_over_a_unicode_path_field",
                  [](const std::string& path) {
-                   zipwriter::Entry e = Inhalt("a.txt");
+                   forged::Entry e = Inhalt("a.txt");
                    e.flags = FlagUtf8;
                    e.centralExtra = kit::UnicodePathField("a.txt", "b.txt");
                    WriteZip(path, {e});

@@ -1,27 +1,30 @@
-// The ZIP writer: sound archives behind an image are read by every general archiver without
-// a complaint, offsets count from the file's first byte, and every malformation knob breaks
-// the archive in the way it names.
+// The ZIP writers: sound archives behind an image are read by every general archiver without
+// a complaint, offsets count from the file's first byte, the forging writer without knobs
+// writes what the product's writer writes, and every malformation knob breaks the archive
+// in the way it names.
 #include "builder/zipwriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/builder/foreign_readers.h"
 #include "tests/builder/scratch.h"
+#include "tests/support/forged_zip.h"
 #include "tests/support/raw_deflate.h"
 #include "tests/support/zip_layout.h"
 
 namespace {
 
-using zipwriter::Entry;
-using zipwriter::Options;
+using forged::Entry;
+using forged::Options;
 
 using decodetest::RawDeflate;
 using namespace ziplayout;
 
 Entry Deflated(const std::string& name, const std::vector<uint8_t>& content) {
-  Entry entry = zipwriter::Stored(name, content);
+  Entry entry = forged::Stored(name, content);
   entry.method = 8;
   entry.versionNeeded = 20;
   entry.data = RawDeflate(content);
@@ -67,8 +70,12 @@ TEST_P(SoundArchive, IsReadByEveryArchiverBehindAnImage) {
   Options options;
   if (c.options) c.options(options);
   std::vector<uint8_t> image = scratch::JunkImage(c.imageSize);
-  std::vector<uint8_t> file = zipwriter::Write(image, entries, options);
+  std::vector<uint8_t> file = forged::Write(image, entries, options);
   ASSERT_TRUE(std::equal(image.begin(), image.end(), file.begin()));
+  if (std::none_of(entries.begin(), entries.end(), [](const Entry& e) { return e.descriptor != 0; })) {
+    std::vector<zipwriter::Entry> plain(entries.begin(), entries.end());
+    EXPECT_EQ(zipwriter::Write(image, plain, options), file);
+  }
 
   scratch::Folder folder;
   std::string path = folder / "paket.exe";
@@ -90,13 +97,13 @@ std::vector<uint8_t> TimestampExtra() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SoundArchive,
     testing::Values(
-        SoundCase{"stored", [] { return std::vector<Entry>{zipwriter::Stored("LIESMICH.TXT", scratch::Prose(3000, 1))}; }, 4096, {}},
+        SoundCase{"stored", [] { return std::vector<Entry>{forged::Stored("LIESMICH.TXT", scratch::Prose(3000, 1))}; }, 4096, {}},
         SoundCase{"deflated", [] { return std::vector<Entry>{Deflated("daten/text.txt", scratch::Prose(200000, 2))}; }, 4096, {}},
         SoundCase{"folders_and_empty_files",
                   [] {
-                    return std::vector<Entry>{zipwriter::Folder("docs"), zipwriter::Folder("docs/leer"),
-                                              zipwriter::Stored("docs/leer.txt", {}), Deflated("docs/nichts.txt", {}),
-                                              zipwriter::Stored("docs/zufall.bin", scratch::Noise(5000, 3))};
+                    return std::vector<Entry>{forged::Folder("docs"), forged::Folder("docs/leer"),
+                                              forged::Stored("docs/leer.txt", {}), Deflated("docs/nichts.txt", {}),
+                                              forged::Stored("docs/zufall.bin", scratch::Noise(5000, 3))};
                   },
                   4096, {}},
         SoundCase{"descriptors_of_12_and_16_bytes",
@@ -104,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::vector<Entry>{
                         WithDescriptor(Deflated("a12.txt", scratch::Prose(9000, 4)), DescriptorFieldsSize),
                         WithDescriptor(Deflated("a16.txt", scratch::Prose(9000, 5)), DescriptorSize),
-                        WithDescriptor(zipwriter::Stored("s12.bin", scratch::Noise(700, 6)), DescriptorFieldsSize),
-                        WithDescriptor(zipwriter::Stored("s16.bin", scratch::Noise(700, 7)), DescriptorSize)};
+                        WithDescriptor(forged::Stored("s12.bin", scratch::Noise(700, 6)), DescriptorFieldsSize),
+                        WithDescriptor(forged::Stored("s16.bin", scratch::Noise(700, 7)), DescriptorSize)};
                   },
                   4096, {}},
         SoundCase{"extras_and_comments",
@@ -123,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ZipWriter, OffsetsCountFromTheFilesFirstByte) {
   std::vector<uint8_t> image = scratch::JunkImage(1234);
-  std::vector<Entry> entries = {zipwriter::Stored("a", scratch::Bytes("eins")), zipwriter::Stored("b", scratch::Bytes("zwei"))};
-  std::vector<uint8_t> file = zipwriter::Write(image, entries);
+  std::vector<Entry> entries = {forged::Stored("a", scratch::Bytes("eins")), forged::Stored("b", scratch::Bytes("zwei"))};
+  std::vector<uint8_t> file = forged::Write(image, entries);
   size_t end = EndRecordAt(file);
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(U16(file, end + EndEntriesTotal), 2u);
@@ -143,7 +150,7 @@ class Descriptor : public testing::TestWithParam<int> {};
 TEST_P(Descriptor, FollowsTheDataAndTheHeaderDefersToIt) {
   int size = GetParam();
   Entry entry = WithDescriptor(Deflated("d.txt", scratch::Prose(1000, 10)), size);
-  std::vector<uint8_t> file = zipwriter::Write({}, {entry});
+  std::vector<uint8_t> file = forged::Write({}, {entry});
   EXPECT_EQ(U16(file, LocalFlags) & FlagDescriptor, (uint32_t)FlagDescriptor);
   // crc and sizes left to the descriptor
   EXPECT_EQ(U32(file, LocalCrc) | U32(file, LocalCompressedSize) | U32(file, LocalUncompressedSize), 0u);
@@ -173,12 +180,12 @@ class Malformed : public testing::TestWithParam<Breakage> {};
 
 TEST_P(Malformed, IsNoticedByTheArchivers) {
   std::vector<Entry> entries = {Deflated("erste.txt", scratch::Prose(5000, 11)),
-                                zipwriter::Stored("zweite.txt", scratch::Prose(300, 12))};
+                                forged::Stored("zweite.txt", scratch::Prose(300, 12))};
   Options options;
   GetParam().apply(entries, options);
   scratch::Folder folder;
   std::string path = folder / "kaputt.exe";
-  scratch::WriteFile(path, zipwriter::Write(scratch::JunkImage(), entries, options));
+  scratch::WriteFile(path, forged::Write(scratch::JunkImage(), entries, options));
   EXPECT_NE(foreign::Complaints(path), "");
 }
 
@@ -205,10 +212,10 @@ TEST(ZipWriter, PlacesExtraBytesWhereTheKnobsSay) {
   options.betweenEntries = a;
   options.beforeCentral = b;
   options.afterEnd = c;
-  Entry one = zipwriter::Stored("1", scratch::Bytes("x")), two = zipwriter::Stored("2", scratch::Bytes("y"));
+  Entry one = forged::Stored("1", scratch::Bytes("x")), two = forged::Stored("2", scratch::Bytes("y"));
   two.localCompressedOverride = 9;
   two.localUncompressedOverride = 8;
-  std::vector<uint8_t> file = zipwriter::Write({}, {one, two}, options);
+  std::vector<uint8_t> file = forged::Write({}, {one, two}, options);
   size_t firstEnd = LocalHeaderSize + 1 + 1;  // name "1", data "x"
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + firstEnd, file.begin() + firstEnd + 4), a);
   size_t second = firstEnd + 4;
@@ -228,9 +235,9 @@ TEST(ZipWriter, PlacesExtraBytesWhereTheKnobsSay) {
 }
 
 TEST(ZipWriter, OmittedLocalEntryLeavesOnlyItsCentralRecord) {
-  Entry ghost = zipwriter::Stored("geist", scratch::Bytes("nie da"));
+  Entry ghost = forged::Stored("geist", scratch::Bytes("nie da"));
   ghost.omitLocal = true;
-  std::vector<uint8_t> file = zipwriter::Write({}, {ghost, zipwriter::Stored("echt", scratch::Bytes("da"))});
+  std::vector<uint8_t> file = forged::Write({}, {ghost, forged::Stored("echt", scratch::Bytes("da"))});
   EXPECT_EQ(U32(file, 0), LocalSignature);
   EXPECT_EQ(U16(file, LocalNameLength), 4u);  // the first local header is the real entry's
   size_t central = LocalHeaderSize + 4 + 2;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "builder/zipwriter.h"
 #include "extract/scan/state.h"
 #include "standin/host.h"
+#include "tests/support/forged_zip.h"
 
 namespace fs = std::filesystem;
 
@@ -24,15 +24,15 @@ std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s
 std::vector<uint8_t> Archive() {
   std::ifstream in(KORVALIN_TEST_IMAGE, std::ios::binary);
   std::vector<uint8_t> image(std::istreambuf_iterator<char>(in), {});
-  std::vector<zipwriter::Entry> entries;
-  entries.push_back(zipwriter::Folder("docs/"));
-  entries.push_back(zipwriter::Stored("docs/a.txt", Bytes("Inhalt von a, etwas laenger als ein paar Bytes")));
+  std::vector<forged::Entry> entries;
+  entries.push_back(forged::Folder("docs/"));
+  entries.push_back(forged::Stored("docs/a.txt", Bytes("Inhalt von a, etwas laenger als ein paar Bytes")));
   std::vector<uint8_t> text(3000);
   for (size_t i = 0; i < text.size(); i++) text[i] = (uint8_t)("abcabcabd"[i % 9]);
-  zipwriter::Entry deflated;
+  forged::Entry deflated;
   deflated.name = "b.txt";
   deflated.method = 8;
-  deflated.crc = zipwriter::Crc32(text.data(), text.size());
+  deflated.crc = forged::Crc32(text.data(), text.size());
   deflated.uncompressedSize = (uint32_t)text.size();
   uLongf size = compressBound((uLong)text.size());
   std::vector<uint8_t> z(size);
@@ -40,8 +40,8 @@ std::vector<uint8_t> Archive() {
   deflated.data.assign(z.begin() + 2, z.begin() + (long)size - 4);  // raw deflate inside the zlib wrapper
   deflated.descriptor = DescriptorSize;
   entries.push_back(deflated);
-  entries.push_back(zipwriter::Stored("c.txt", Bytes("drei")));
-  return zipwriter::Write(image, entries);
+  entries.push_back(forged::Stored("c.txt", Bytes("drei")));
+  return forged::Write(image, entries);
 }
 
 // Runs the extractor on `program` in a child; returns its exit code, or -1 for a crash or hang.

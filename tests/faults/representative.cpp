@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "builder/zipwriter.h"
 #include "tests/support/fixture_kit.h"
+#include "tests/support/forged_zip.h"
 
 namespace faults {
 namespace {
@@ -13,41 +13,41 @@ using kit::Text;
 
 Bytes Sample(size_t size, uint32_t seed) { return kit::Sample(size, seed, {"Jede Methode einmal. ", 40, 3}); }
 
-zipwriter::Entry Packed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0) {
+forged::Entry Packed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0) {
   return kit::Compressed(name, content, method, flags, {9, 8});
 }
 
 struct Layout {
-  std::vector<zipwriter::Entry> entries;
+  std::vector<forged::Entry> entries;
   std::vector<ExpectedFile> files;
 };
 
 const Layout& TheLayout() {
   static const Layout layout = [] {
     Layout l;
-    auto file = [&](zipwriter::Entry e, const Bytes& content) {
+    auto file = [&](forged::Entry e, const Bytes& content) {
       std::string path = e.name;
       for (char& c : path) c = c == '/' ? '\\' : c;
       l.files.push_back({path, content});
       l.entries.push_back(std::move(e));
     };
     const Bytes big = Sample(40000, 1), mid = Sample(12000, 2);
-    file(zipwriter::Stored("alt.txt", Text("neue Fassung")), Text("neue Fassung"));
-    l.entries.push_back(zipwriter::Folder("docs/"));
+    file(forged::Stored("alt.txt", Text("neue Fassung")), Text("neue Fassung"));
+    l.entries.push_back(forged::Folder("docs/"));
     file(Packed("docs/stored.bin", big, 0), big);
     file(Packed("docs/sub/shrunk.bin", mid, 1), mid);
     for (uint16_t m = 2; m <= 5; m++) file(Packed("reduced" + std::to_string(m - 1) + ".bin", mid, m), mid);
     file(Packed("imploded.bin", mid, 6, 6), mid);
     file(Packed("imploded0.bin", mid, 6, 0), mid);
     file(Packed("deflated.bin", big, 8), big);
-    zipwriter::Entry described = Packed("docs/beschrieben.txt", mid, 8);
+    forged::Entry described = Packed("docs/beschrieben.txt", mid, 8);
     described.descriptor = DescriptorSize;  // found by the survey's search for the next header
     file(described, mid);
-    file(zipwriter::Stored("leer.txt", {}), {});
-    zipwriter::Entry readOnly = zipwriter::Stored("nurlesen.txt", Text("nur lesen"));
+    file(forged::Stored("leer.txt", {}), {});
+    forged::Entry readOnly = forged::Stored("nurlesen.txt", Text("nur lesen"));
     readOnly.externalAttributes = AttributeArchive | AttributeReadOnly;
     file(readOnly, Text("nur lesen"));
-    l.entries.push_back(zipwriter::Folder("versteckt/", AttributeFolder | AttributeHidden));
+    l.entries.push_back(forged::Folder("versteckt/", AttributeFolder | AttributeHidden));
     file(Packed("SETUP.EXE", Text("MZ kein echtes Programm"), 8), Text("MZ kein echtes Programm"));
     return l;
   }();
@@ -59,7 +59,7 @@ const Layout& TheLayout() {
 Bytes RepresentativeProgram() {
   Bytes image = kit::ReadFile(KORVALIN_TEST_IMAGE);
   if (image.empty()) throw std::runtime_error("no test image at " KORVALIN_TEST_IMAGE);
-  return zipwriter::Write(image, TheLayout().entries);
+  return forged::Write(image, TheLayout().entries);
 }
 
 const std::vector<ExpectedFile>& ExpectedFiles() { return TheLayout().files; }

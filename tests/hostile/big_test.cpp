@@ -16,9 +16,9 @@ namespace {
 
 // An entry of 1 + 258 * matches zero bytes whose header holds that size modulo 2^32, and
 // the CRC of that many zeros: what the extractor would compare, were the stream no longer.
-zipwriter::Entry Bomb(uint64_t matches) {
+forged::Entry Bomb(uint64_t matches) {
   uint64_t size = 1 + 258 * matches;
-  zipwriter::Entry e;
+  forged::Entry e;
   e.name = "null.bin";
   e.method = 8;
   e.uncompressedSize = (uint32_t)size;
@@ -62,9 +62,9 @@ std::vector<std::string> Shown(const std::vector<std::string>& transcript) {
 TEST(Bomb, OutputStopsAtTheDeclaredSizeAndTheFileGoes) {
   // 8 GiB and 1 MiB or so of zeros from 8 MB of stream; the header says about 1 MiB.
   uint64_t matches = ((2ull << 32) + (1 << 20)) / 258;
-  zipwriter::Entry bomb = Bomb(matches);
+  forged::Entry bomb = Bomb(matches);
   ASSERT_LT(bomb.uncompressedSize, 2u << 20);
-  Outcome out = RunProgram(Program({bomb, zipwriter::Stored("danach.txt", {'d'})}), {Ok(), No()}, true);
+  Outcome out = RunProgram(Program({bomb, forged::Stored("danach.txt", {'d'})}), {Ok(), No()}, true);
   EXPECT_EQ(Shown(out.transcript), (std::vector<std::string>{DamagedLine(), StopLine(), "exit 0"}));
   EXPECT_EQ(out.tree, (std::vector<std::string>{FileLine("danach.txt", {'d'})}));
   // The declared size in flushes of 32 KB, and a few reads of the 8 MB stream: the
@@ -78,7 +78,7 @@ TEST(Bomb, OutputStopsAtTheDeclaredSizeAndTheFileGoes) {
 TEST(Bomb, SizeOfTenGibModuloFourIsNegativeAndRefusedAtOnce) {
   // 10 GiB and a little: the low 32 bits have the top bit set, a size no entry may have.
   uint64_t matches = (10ull << 30) / 258 + 1;
-  zipwriter::Entry bomb = Bomb(matches);
+  forged::Entry bomb = Bomb(matches);
   ASSERT_GE(bomb.uncompressedSize, 0x80000000u);
   Outcome out = RunProgram(Program({bomb}), {Ok(), No()}, true);
   EXPECT_EQ(Shown(out.transcript), (std::vector<std::string>{DamagedLine(), StopLine(), "exit 0"}));
@@ -90,11 +90,11 @@ TEST(Bomb, SizeOfTenGibModuloFourIsNegativeAndRefusedAtOnce) {
 }
 
 TEST(TinyEntries, AllSixtyFiveThousandFiveHundredThirtyFiveAreWritten) {
-  std::vector<zipwriter::Entry> entries;
+  std::vector<forged::Entry> entries;
   for (int i = 0; i < 65535; i++) {
     char name[16];
     std::snprintf(name, sizeof name, "%05d", i);
-    entries.push_back(zipwriter::Stored(name, {(uint8_t)('a' + i % 26)}));
+    entries.push_back(forged::Stored(name, {(uint8_t)('a' + i % 26)}));
   }
   Outcome out = RunProgram(Program(entries), {});
   EXPECT_EQ(out.transcript, (std::vector<std::string>{"exit 0"}));
@@ -110,8 +110,8 @@ TEST(TinyEntries, AllSixtyFiveThousandFiveHundredThirtyFiveAreWritten) {
 // end, where every other tool looks. The size's high part is not ignored: nothing of A is
 // written. (The gap is sparse, so the file costs no disk.)
 TEST(PastFourGiB, FileIsRefusedWhole) {
-  Bytes other = zipwriter::Write({}, {zipwriter::Stored("harmlos.txt", {'h'})});
-  Outcome out = RunProgram(Program({zipwriter::Stored("boese.txt", {'b'})}), {Ok()}, false, other);
+  Bytes other = forged::Write({}, {forged::Stored("harmlos.txt", {'h'})});
+  Outcome out = RunProgram(Program({forged::Stored("boese.txt", {'b'})}), {Ok()}, false, other);
   EXPECT_EQ(out.transcript, (std::vector<std::string>{DamagedLine(), "exit 1"}));
   EXPECT_TRUE(out.tree.empty());
 }

@@ -19,14 +19,14 @@ namespace hostile {
 namespace {
 
 using kit::Text;
-using zipwriter::Entry;
+using forged::Entry;
 using namespace ziplayout;
 
 Entry Deflated(const std::string& name, const Bytes& content) { return kit::Compressed(name, content, 8, 0, {9, 8}); }
 
 const Bytes text = Text("Ein Text, der sich gut packen laesst. Ein Text, der sich gut packen laesst.");
-Entry Good() { return zipwriter::Stored("gut.txt", Text("gut")); }
-Entry After() { return zipwriter::Stored("danach.txt", Text("danach")); }
+Entry Good() { return forged::Stored("gut.txt", Text("gut")); }
+Entry After() { return forged::Stored("danach.txt", Text("danach")); }
 
 const std::string good = FileLine("gut.txt", Text("gut"));
 const std::string after = FileLine("danach.txt", Text("danach"));
@@ -118,7 +118,7 @@ std::vector<Case> Cases() {
   std::vector<Case> c;
 
   c.push_back({"zip64 sentinel sizes", [] {
-                 Entry e = zipwriter::Stored("gross.bin", Text("0123456789"));
+                 Entry e = forged::Stored("gross.bin", Text("0123456789"));
                  e.localCompressedOverride = e.localUncompressedOverride = 0xFFFFFFFF;
                  e.centralCompressedOverride = e.centralUncompressedOverride = 0xFFFFFFFF;
                  e.localExtra = e.centralExtra = Zip64Extra(10, 10);
@@ -128,7 +128,7 @@ std::vector<Case> Cases() {
 
   // One marker in a central record, behind a sound entry: refused before anything is written.
   c.push_back({"a zip64 marker for one size in a central record", [] {
-                 Entry e = zipwriter::Stored("gross.bin", Text("0123456789"));
+                 Entry e = forged::Stored("gross.bin", Text("0123456789"));
                  e.centralUncompressedOverride = 0xFFFFFFFF;
                  e.centralExtra = {1, 0, 8, 0, 10, 0, 0, 0, 0, 0, 0, 0};
                  return Program({Good(), e, After()});
@@ -138,7 +138,7 @@ std::vector<Case> Cases() {
   // Zip64's markers in a local header alone, the real sizes in its Zip64 field and in the
   // central record, as unzip and 7-Zip read it: every entry is written.
   c.push_back({"zip64 markers in a local header", [] {
-                 Entry e = zipwriter::Stored("gross.bin", Text("0123456789"));
+                 Entry e = forged::Stored("gross.bin", Text("0123456789"));
                  e.localCompressedOverride = e.localUncompressedOverride = 0xFFFFFFFF;
                  e.localExtra = Zip64Extra(10, 10);
                  return Program({Good(), e, After()});
@@ -156,13 +156,13 @@ std::vector<Case> Cases() {
 
   // The markers without a Zip64 field to give the sizes, or with one that gives others.
   c.push_back({"zip64 markers in a local header without the field", [] {
-                 Entry e = zipwriter::Stored("gross.bin", Text("0123456789"));
+                 Entry e = forged::Stored("gross.bin", Text("0123456789"));
                  e.localCompressedOverride = e.localUncompressedOverride = 0xFFFFFFFF;
                  return Program({e, After()});
                },
                {Ok()}, {damaged, "exit 1"}, {}});
   c.push_back({"zip64 markers in a local header whose field disagrees", [] {
-                 Entry e = zipwriter::Stored("gross.bin", Text("0123456789"));
+                 Entry e = forged::Stored("gross.bin", Text("0123456789"));
                  e.localCompressedOverride = e.localUncompressedOverride = 0xFFFFFFFF;
                  e.localExtra = Zip64Extra(10, 9);
                  return Program({e, After()});
@@ -172,7 +172,7 @@ std::vector<Case> Cases() {
   // Info-ZIP's zip writing to a pipe: the descriptor in Zip64 form (24 bytes), markers in the
   // local header and a Zip64 field of zeros. No 32-bit reading finds its sizes.
   c.push_back({"zip64 data descriptor", [] {
-                 Entry e = zipwriter::Stored("pipe.txt", Text("hello"));
+                 Entry e = forged::Stored("pipe.txt", Text("hello"));
                  e.flags |= FlagDescriptor;
                  e.localCompressedOverride = e.localUncompressedOverride = 0xFFFFFFFF;
                  e.localExtra = Zip64Extra(0, 0);
@@ -196,14 +196,14 @@ std::vector<Case> Cases() {
                {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"record count that lies", [] {
-                 zipwriter::Options o;
+                 forged::Options o;
                  o.recordCountOverride = 40000;
                  return Program({Good(), After()}, o);
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"central directory offset past the end", [] {
-                 zipwriter::Options o;
+                 forged::Options o;
                  o.centralOffsetOverride = 0xFFFFFF00u;
                  return Program({Good(), After()}, o);
                },
@@ -260,28 +260,28 @@ std::vector<Case> Cases() {
                {Ok(), No()}, {damaged, stop, "exit 0"}, {after}});
 
   c.push_back({"local compressed size too small", [] {
-                 Entry e = zipwriter::Stored("text.txt", text);
+                 Entry e = forged::Stored("text.txt", text);
                  e.localCompressedOverride = 5;
                  return Program({e, After()});
                },
                {Ok(), No()}, {damaged, stop, "exit 0"}, {after}});
 
   c.push_back({"local compressed size past the end", [] {
-                 Entry e = zipwriter::Stored("text.txt", text);
+                 Entry e = forged::Stored("text.txt", text);
                  e.localCompressedOverride = 1000000;
                  return Program({e, After()});
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"local compressed size that leads back to its own header", [] {
-                 Entry e = zipwriter::Stored("a", Text("hallo"));
+                 Entry e = forged::Stored("a", Text("hallo"));
                  e.localCompressedOverride = 0x100000000ll - LocalHeaderSize - 1;
                  return Program({e, After()});
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"local uncompressed size below the central one", [] {
-                 Entry e = zipwriter::Stored("text.txt", text);
+                 Entry e = forged::Stored("text.txt", text);
                  e.localUncompressedOverride = 3;
                  return Program({e, After()});
                },
@@ -309,14 +309,14 @@ std::vector<Case> Cases() {
                  big.localUncompressedOverride = big.centralUncompressedOverride = 0x7FFFFFFF;
                  Entry rest = Deflated("b.bin", text);
                  rest.localUncompressedOverride = 0x80000000u - (int64_t)text.size();
-                 Entry small = zipwriter::Stored("c.txt", Bytes(0x11, 'c'));
+                 Entry small = forged::Stored("c.txt", Bytes(0x11, 'c'));
                  return Program({big, small, rest});
                },
                {Ok(), No(), Ok(), No()}, {damaged, stop, damaged, stop, "exit 0"},
                {FileLine("c.txt", Bytes(0x11, 'c'))}});
 
   c.push_back({"local and central names disagree", [] {
-                 Entry e = zipwriter::Stored("gut.txt", Text("gut"));
+                 Entry e = forged::Stored("gut.txt", Text("gut"));
                  e.localName = "../../../boese.txt";
                  return Program({e, After()});
                },
@@ -349,7 +349,7 @@ std::vector<Case> Cases() {
                    Entry e;
                    e.name = "leer.txt";
                    e.method = 8;
-                   e.crc = zipwriter::Crc32(text.data(), text.size());
+                   e.crc = forged::Crc32(text.data(), text.size());
                    e.uncompressedSize = (uint32_t)text.size();
                    e.data = EmptyBlocksThen(20000, stored, text);
                    return Program({e});
@@ -365,11 +365,11 @@ std::vector<Case> Cases() {
   // header's own name, where a second archive waits that no other reader would show.
   c.push_back({"local size that wraps into its own name", [] {
                  size_t at = Image().size() + LocalHeaderSize + 16;
-                 Bytes hidden = zipwriter::Write(Bytes(at, 0), {zipwriter::Stored("versteckt.txt", Text("geheim"))});
+                 Bytes hidden = forged::Write(Bytes(at, 0), {forged::Stored("versteckt.txt", Text("geheim"))});
                  hidden.erase(hidden.begin(), hidden.begin() + (long)at);
                  std::string name = std::string(16, 'n') + std::string(hidden.begin(), hidden.end());
                  name.resize(152, 'n');
-                 Entry e = zipwriter::Stored(name, Text("sichtbar"));
+                 Entry e = forged::Stored(name, Text("sichtbar"));
                  e.localCompressedOverride = 0xFFFFFF78u;
                  return Program({e});
                },
@@ -386,10 +386,10 @@ std::vector<Case> Cases() {
                    again.centralOffsetOverride = (int64_t)Image().size();
                    e.push_back(again);
                  }
-                 Entry unnamed = zipwriter::Stored("ungenannt.bin", {});
+                 Entry unnamed = forged::Stored("ungenannt.bin", {});
                  unnamed.localUncompressedOverride = 0xF0000000u;
-                 zipwriter::Options o;
-                 o.beforeCentral = zipwriter::LocalRecord(unnamed);
+                 forged::Options o;
+                 o.beforeCentral = forged::LocalRecord(unnamed);
                  return Program(e, o);
                },
                {Ok(), No(), Ok(), No(), Ok(), No()}, {damaged, stop, damaged, stop, damaged, stop, "exit 0"},
@@ -424,14 +424,14 @@ std::vector<Case> Cases() {
 
   c.push_back({"another archive behind the end record", [] {
                  Bytes p = Program({Good()});
-                 Bytes other = zipwriter::Write(p, {zipwriter::Stored("anderes.txt", Text("anders"))});
+                 Bytes other = forged::Write(p, {forged::Stored("anderes.txt", Text("anders"))});
                  return other;
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"another end record in the comment", [] {
-                 zipwriter::Options o;
-                 o.archiveComment = zipwriter::EndRecord(0, 0, 0);
+                 forged::Options o;
+                 o.archiveComment = forged::EndRecord(0, 0, 0);
                  return Program({Good()}, o);
                },
                {Ok()}, {damaged, "exit 1"}, {}});
@@ -442,27 +442,27 @@ std::vector<Case> Cases() {
   c.push_back({"a directory hidden behind a short local size", [] {
                  const Bytes pad = Text("Dies ist nicht gut.\r\n");
                  Bytes data = pad;
-                 Bytes hidden = zipwriter::CentralRecord(zipwriter::Stored("boese.exe", pad), (uint32_t)Image().size());
+                 Bytes hidden = forged::CentralRecord(forged::Stored("boese.exe", pad), (uint32_t)Image().size());
                  // The hidden directory starts behind gut.txt's header, its name (7) and the pad.
-                 Bytes end = zipwriter::EndRecord(1, (uint32_t)hidden.size(),
+                 Bytes end = forged::EndRecord(1, (uint32_t)hidden.size(),
                                                   (uint32_t)(Image().size() + LocalHeaderSize + 7 + pad.size()));
                  data.insert(data.end(), hidden.begin(), hidden.end());
                  data.insert(data.end(), end.begin(), end.end());
-                 Entry e = zipwriter::Stored("gut.txt", data);
+                 Entry e = forged::Stored("gut.txt", data);
                  e.localCompressedOverride = (int64_t)pad.size();
                  return Program({e});
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"an archive comment", [] {
-                 zipwriter::Options o;
+                 forged::Options o;
                  o.archiveComment = Text("Ein Kommentar zum Archiv");
                  return Program({Good(), After()}, o);
                },
                {}, {"exit 0"}, {after, good}});
 
   c.push_back({"a descriptor search past thousands of false signatures", [] {
-                 Entry e = zipwriter::Stored("falsch.bin", FalseSignatures());
+                 Entry e = forged::Stored("falsch.bin", FalseSignatures());
                  e.descriptor = DescriptorSize;
                  return Program({e, After()});
                },

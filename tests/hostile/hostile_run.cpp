@@ -59,8 +59,8 @@ const Bytes& Image() {
 
 void UseImage(const Bytes& image) { imageInUse = new Bytes(image); }
 
-Bytes Program(const std::vector<zipwriter::Entry>& entries, const zipwriter::Options& options) {
-  return zipwriter::Write(Image(), entries, options);
+Bytes Program(const std::vector<forged::Entry>& entries, const forged::Options& options) {
+  return forged::Write(Image(), entries, options);
 }
 
 Bytes Behind(const Bytes& zip) {

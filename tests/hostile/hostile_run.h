@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "builder/zipwriter.h"
 #include "standin/host.h"
+#include "tests/support/forged_zip.h"
 
 namespace hostile {
 
@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 const Bytes& Image();
 void UseImage(const Bytes& image);
 // Image followed by the archive of these entries.
-Bytes Program(const std::vector<zipwriter::Entry>& entries, const zipwriter::Options& options = {});
+Bytes Program(const std::vector<forged::Entry>& entries, const forged::Options& options = {});
 
 // A ZIP file made by another tool, behind the image: every offset moved by the image's
 // length, as a packer that appends an existing archive does.

@@ -7,26 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "builder/zipwriter.h"
 #include "tests/support/fixture_kit.h"
+#include "tests/support/forged_zip.h"
 
 namespace {
 
 using kit::Bytes;
 
-zipwriter::Entry Named(const std::string& name) {
-  if (!name.empty() && name.back() == '/') return zipwriter::Folder(name);
-  return zipwriter::Stored(name, Bytes(name.begin(), name.end()));
+forged::Entry Named(const std::string& name) {
+  if (!name.empty() && name.back() == '/') return forged::Folder(name);
+  return forged::Stored(name, Bytes(name.begin(), name.end()));
 }
 
-std::vector<zipwriter::Entry> All(const std::vector<std::string>& names) {
-  std::vector<zipwriter::Entry> entries;
+std::vector<forged::Entry> All(const std::vector<std::string>& names) {
+  std::vector<forged::Entry> entries;
   for (const std::string& name : names) entries.push_back(Named(name));
   return entries;
 }
 
-std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
-  std::map<std::string, std::vector<zipwriter::Entry>> f;
+std::map<std::string, std::vector<forged::Entry>> Fixtures() {
+  std::map<std::string, std::vector<forged::Entry>> f;
   // Parent references with both separators, at every depth.
   f["names-dotdot"] = All({"../a.txt", "../../b.txt", "../../../../../../../../c.txt", "x/../d.txt",
                            "x/../../e.txt", "x/y/../../../f.txt", "..\\g.txt", "x\\..\\..\\h.txt",
@@ -96,8 +96,8 @@ std::map<std::string, std::vector<zipwriter::Entry>> Fixtures() {
 // tool looks; the gap between them is left sparse.
 int PastFourGiB(const char* image, const char* out) {
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  Bytes a = zipwriter::Write(kit::ReadFile(image), {Named("boese.txt")});
-  Bytes b = zipwriter::Write({}, {Named("harmlos.txt")});
+  Bytes a = forged::Write(kit::ReadFile(image), {Named("boese.txt")});
+  Bytes b = forged::Write({}, {Named("harmlos.txt")});
   file.write((const char*)a.data(), (std::streamsize)a.size());
   file.seekp((std::streamoff)1 << 32);
   file.write((const char*)b.data(), (std::streamsize)b.size());
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::string(argv[1]) == "past-4gib") return PastFourGiB(argv[2], argv[3]);
   std::map<std::string, kit::Maker> table;
   for (auto& [name, entries] : Fixtures()) {
-    table[name] = [entries](const Bytes& image) { return zipwriter::Write(image, entries); };
+    table[name] = [entries](const Bytes& image) { return forged::Write(image, entries); };
   }
   return kit::MakerMain("mkhostile", argc, argv, table);
 }

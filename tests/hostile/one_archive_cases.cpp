@@ -12,7 +12,7 @@ namespace hostile {
 namespace {
 
 using kit::Text;
-using zipwriter::Entry;
+using forged::Entry;
 using namespace ziplayout;
 
 std::string ErrorLine(const std::string& text) { return "box Fehler \"" + text + "\" ok error -> ok"; }
@@ -26,7 +26,7 @@ void Append32(Bytes& b, uint32_t v) {
 }
 
 Entry Utf8Named(const std::string& name, const Bytes& content) {
-  Entry e = zipwriter::Stored(name, content);
+  Entry e = forged::Stored(name, content);
   e.flags = FlagUtf8;
   return e;
 }
@@ -51,7 +51,7 @@ Bytes Signed(Bytes program, const Bytes& table) {
 // An archive of its own whose offsets count from the start of a file in which it begins at
 // `at`.
 Bytes ArchiveAt(size_t at, const std::vector<Entry>& entries) {
-  Bytes archive = zipwriter::Write(Bytes(at, 0), entries);
+  Bytes archive = forged::Write(Bytes(at, 0), entries);
   archive.erase(archive.begin(), archive.begin() + (long)at);
   return archive;
 }
@@ -67,30 +67,30 @@ void AddOneArchiveCases(std::vector<Case>& c) {
   // A signed file: what the certificate table holds is not covered by the signature, and
   // every other tool searches across it for the last end record.
   c.push_back({"a second archive in the certificate table", [] {
-                 Bytes program = Program({zipwriter::Stored("boese.txt", boese)});
+                 Bytes program = Program({forged::Stored("boese.txt", boese)});
                  size_t at = (program.size() + 7) / 8 * 8 + 8;
-                 return Signed(program, ArchiveAt(at, {zipwriter::Stored("harmlos.txt", harmlos)}));
+                 return Signed(program, ArchiveAt(at, {forged::Stored("harmlos.txt", harmlos)}));
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"a certificate table without an end record", [] {
-                 return Signed(Program({zipwriter::Stored("gut.txt", gut)}), Bytes(3000, 0x30));
+                 return Signed(Program({forged::Stored("gut.txt", gut)}), Bytes(3000, 0x30));
                },
                {}, {"exit 0"}, {good}});
 
   // Other tools do not find an end record behind more than 64 KB, so neither does the stub.
   c.push_back({"a certificate table of more than 64 KB", [] {
-                 return Signed(Program({zipwriter::Stored("gut.txt", gut)}), Bytes(0x10000, 0x30));
+                 return Signed(Program({forged::Stored("gut.txt", gut)}), Bytes(0x10000, 0x30));
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
   // The end record's comment length reads "PK" and the comment starts 05 06: a second end
   // record begins 20 bytes into the first, names the same directory offset and another size.
   c.push_back({"an end record straddled by a second one", [] {
-                 zipwriter::Options o;
+                 forged::Options o;
                  o.archiveComment = Bytes(0x4B50, 0);
                  o.archiveComment[0] = 5, o.archiveComment[1] = 6;
-                 Bytes p = Program({zipwriter::Stored("gut.txt", gut)}, o);
+                 Bytes p = Program({forged::Stored("gut.txt", gut)}, o);
                  size_t end = p.size() - o.archiveComment.size() - EndRecordSize;
                  // The inner record's counts, size and offset lie in the comment.
                  size_t inner = end + EndCommentLength;
@@ -103,7 +103,7 @@ void AddOneArchiveCases(std::vector<Case>& c) {
                {Ok()}, {damaged, "exit 1"}, {}});
 
   c.push_back({"an end record whose directory size is wrong", [] {
-                 Bytes p = Program({zipwriter::Stored("gut.txt", gut), zipwriter::Stored("b.txt", boese)});
+                 Bytes p = Program({forged::Stored("gut.txt", gut), forged::Stored("b.txt", boese)});
                  kit::Add32(p, p.size() - EndRecordSize + EndDirectorySize, 10);
                  return p;
                },
@@ -112,7 +112,7 @@ void AddOneArchiveCases(std::vector<Case>& c) {
   // The last central record's comment ends with a Zip64 locator right before the end record:
   // readers that follow it take the directory its Zip64 end record names.
   c.push_back({"a Zip64 locator in front of the end record", [] {
-                 Entry e = zipwriter::Stored("gut.txt", gut);
+                 Entry e = forged::Stored("gut.txt", gut);
                  e.comment = {0x50, 0x4B, 6, 7};
                  e.comment.resize(20, 0);
                  return Program({e});
@@ -122,30 +122,30 @@ void AddOneArchiveCases(std::vector<Case>& c) {
   // The tools look back at most 22 + 65,535 bytes from the end: a record further back is
   // one they do not find.
   c.push_back({"65,535 bytes behind the end record", [] {
-                 zipwriter::Options o;
+                 forged::Options o;
                  o.afterEnd = Bytes(0xFFFF, 'x');
-                 return Program({zipwriter::Stored("gut.txt", gut)}, o);
+                 return Program({forged::Stored("gut.txt", gut)}, o);
                },
                {}, {"exit 0"}, {good}});
 
   c.push_back({"65,536 bytes behind the end record", [] {
-                 zipwriter::Options o;
+                 forged::Options o;
                  o.afterEnd = Bytes(0x10000, 'x');
-                 return Program({zipwriter::Stored("gut.txt", gut)}, o);
+                 return Program({forged::Stored("gut.txt", gut)}, o);
                },
                {Ok()}, {damaged, "exit 1"}, {}});
 
   // Names: the Unicode path field as unzip and 7-Zip show it, when its CRC is the stored
   // name's; the UTF-8 flag; characters that code page 1252 lacks refuse the entry.
   c.push_back({"a Unicode path field that renames SETUP.EXE", [] {
-                 Entry e = zipwriter::Stored("SETUP.EXE", harmlos);
+                 Entry e = forged::Stored("SETUP.EXE", harmlos);
                  e.centralExtra = kit::UnicodePathField("SETUP.EXE", "liesmich2.txt");
                  return Program({e});
                },
                {}, {"exit 0"}, {FileLine("liesmich2.txt", harmlos)}});
 
   c.push_back({"a Unicode path field of another name", [] {
-                 Entry e = zipwriter::Stored("gut.txt", gut);
+                 Entry e = forged::Stored("gut.txt", gut);
                  e.centralExtra = kit::UnicodePathField("anders.txt", "boese.txt");
                  return Program({e});
                },
@@ -163,7 +163,7 @@ void AddOneArchiveCases(std::vector<Case>& c) {
                  return Program({Utf8Named("Gr\xC3\xBC\xC3\x9F" "e.txt", gut), Utf8Named("\xE2\x82\xAC" "uro/\xC5\x93.txt", boese),
                                  Utf8Named("pfeil\xE2\x86\x92.txt", gut), Utf8Named("\xC0\xAF" "boese.txt", boese),
                                  Utf8Named("emoji\xF0\x9F\x98\x80.txt", gut), Utf8Named("halb\xC3.txt", gut),
-                                 zipwriter::Stored("danach.txt", harmlos)});
+                                 forged::Stored("danach.txt", harmlos)});
                },
                {Ok(), No(), Ok(), No(), Ok(), No(), Ok(), No()},
                {ErrorLine("Die Datei kann nicht geschrieben werden."), stop,
@@ -175,15 +175,15 @@ void AddOneArchiveCases(std::vector<Case>& c) {
   // A local header that names another file, with another method and flags, than its record:
   // readers that stream the local headers would show that one.
   c.push_back({"a local header of another name", [] {
-                 Entry e = zipwriter::Stored("gut.txt", gut);
+                 Entry e = forged::Stored("gut.txt", gut);
                  e.localName = "boese.exe";
-                 Bytes p = Program({e, zipwriter::Stored("danach.txt", harmlos)});
+                 Bytes p = Program({e, forged::Stored("danach.txt", harmlos)});
                  return p;
                },
                {Ok(), No()}, {damaged, stop, "exit 0"}, {FileLine("danach.txt", harmlos)}});
 
   c.push_back({"a local header whose flags differ", [] {
-                 Bytes p = Program({zipwriter::Stored("gut.txt", gut), zipwriter::Stored("danach.txt", harmlos)});
+                 Bytes p = Program({forged::Stored("gut.txt", gut), forged::Stored("danach.txt", harmlos)});
                  p[Image().size() + 6] |= 0x02;
                  return p;
                },
@@ -191,11 +191,11 @@ void AddOneArchiveCases(std::vector<Case>& c) {
 
   // Forty central records name the one local header of bomb.bin: only its own record agrees.
   Case bombs{"forty central records naming one local header", [] {
-               std::vector<Entry> e = {zipwriter::Stored("bomb.bin", boese)};
+               std::vector<Entry> e = {forged::Stored("bomb.bin", boese)};
                for (int i = 0; i < 40; i++) {
                  char name[16];
                  std::snprintf(name, sizeof name, "bomb%02d.bin", i);
-                 Entry again = zipwriter::Stored(name, boese);
+                 Entry again = forged::Stored(name, boese);
                  again.omitLocal = true;
                  again.centralOffsetOverride = (int64_t)Image().size();
                  e.push_back(again);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "builder/zipwriter.h"
 #include "tests/support/fixture_kit.h"
+#include "tests/support/forged_zip.h"
 #include "tests/support/quiet_image_byte.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using kit::Bytes;
 using kit::Compressed;
 using kit::Text;
-using zipwriter::Entry;
+using forged::Entry;
 
 // Half text-like, half noise: compresses, but not to nothing.
 Bytes Pattern(size_t size, uint32_t seed) { return kit::Sample(size, seed, {"Korvalin packt Dateien. ", 64, 2}); }
@@ -26,29 +26,29 @@ Bytes setupProgram = Text("MZ this is not really a program\r\n");
 
 std::map<std::string, kit::Maker> Fixtures() {
   std::map<std::string, kit::Maker> f;
-  f["empty"] = [](const Bytes& image) { return zipwriter::Write(image, {}); };
+  f["empty"] = [](const Bytes& image) { return forged::Write(image, {}); };
 
   // Folders, empty files, attributes, times in summer and winter, an OEM name.
   f["basic"] = [](const Bytes& image) {
     std::vector<Entry> e;
-    e.push_back(zipwriter::Folder("docs/"));
-    Entry readme = zipwriter::Stored("docs/readme.txt", Text("Bitte lesen.\r\n"));
+    e.push_back(forged::Folder("docs/"));
+    Entry readme = forged::Stored("docs/readme.txt", Text("Bitte lesen.\r\n"));
     readme.dosDate = DosDate(2024, 7, 15);
     readme.dosTime = DosTime(14, 30, 10);
     e.push_back(readme);
-    Entry empty = zipwriter::Stored("empty.txt", {});
+    Entry empty = forged::Stored("empty.txt", {});
     empty.dosDate = DosDate(2023, 1, 2);
     empty.dosTime = DosTime(8, 0, 0);
     e.push_back(empty);
-    Entry ro = zipwriter::Stored("ro.txt", Text("nur lesen"));
+    Entry ro = forged::Stored("ro.txt", Text("nur lesen"));
     ro.externalAttributes = AttributeArchive | AttributeReadOnly;
     e.push_back(ro);
-    Entry high = zipwriter::Stored("high.txt", Text("unix bits"));
+    Entry high = forged::Stored("high.txt", Text("unix bits"));
     high.externalAttributes = 0100644u << 16 | AttributeArchive;  // a Unix mode above the DOS bits
     high.versionMadeBy = HostUnix << 8 | 20;
     e.push_back(high);
-    e.push_back(zipwriter::Stored("sub/\x9a" "ber.txt", Text("Umlaut")));
-    return zipwriter::Write(image, e);
+    e.push_back(forged::Stored("sub/\x9a" "ber.txt", Text("Umlaut")));
+    return forged::Write(image, e);
   };
 
   // One entry of each method; implode in all four variants.
@@ -60,22 +60,22 @@ std::map<std::string, kit::Maker> Fixtures() {
     for (int m = 2; m <= 5; m++) e.push_back(Compressed("reduced" + std::to_string(m - 1) + ".bin", content, (uint16_t)m));
     for (uint16_t flags : {0, 2, 4, 6}) e.push_back(Compressed("imploded" + std::to_string(flags) + ".bin", content, 6, flags));
     e.push_back(Compressed("deflated.bin", content, 8));
-    return zipwriter::Write(image, e);
+    return forged::Write(image, e);
   };
 
   f["setup"] = [](const Bytes& image) {
     std::vector<Entry> e;
-    e.push_back(zipwriter::Stored("liesmich.txt", Text("Hallo")));
+    e.push_back(forged::Stored("liesmich.txt", Text("Hallo")));
     e.push_back(Compressed("SETUP.EXE", setupProgram, 8));
     e.push_back(Compressed("tools/setup.exe", setupProgram, 8));
-    return zipwriter::Write(image, e);
+    return forged::Write(image, e);
   };
   f["setup-sub"] = [](const Bytes& image) {
     std::vector<Entry> e;
-    e.push_back(zipwriter::Stored("MYSETUP.EXE", Text("no")));
-    e.push_back(zipwriter::Stored("SETUP.EXE.BAK", Text("no")));
+    e.push_back(forged::Stored("MYSETUP.EXE", Text("no")));
+    e.push_back(forged::Stored("SETUP.EXE.BAK", Text("no")));
     e.push_back(Compressed("tools/Setup.exe", setupProgram, 8));
-    return zipwriter::Write(image, e);
+    return forged::Write(image, e);
   };
   // SETUP.EXE, then an entry that fails.
   // A SETUP.EXE, then an entry with a wrong CRC, then a sound one.
@@ -83,11 +83,11 @@ std::map<std::string, kit::Maker> Fixtures() {
     return [damagedName](const Bytes& image) {
       std::vector<Entry> e;
       e.push_back(Compressed("SETUP.EXE", setupProgram, 8));
-      Entry bad = zipwriter::Stored(damagedName, Text("falsche Pruefsumme"));
+      Entry bad = forged::Stored(damagedName, Text("falsche Pruefsumme"));
       bad.crc ^= 1;
       e.push_back(bad);
-      e.push_back(zipwriter::Stored("danach.txt", Text("noch da")));
-      return zipwriter::Write(image, e);
+      e.push_back(forged::Stored("danach.txt", Text("noch da")));
+      return forged::Write(image, e);
     };
   };
   f["setup-then-damage"] = setupThenDamaged("kaputt.txt");
@@ -100,38 +100,38 @@ std::map<std::string, kit::Maker> Fixtures() {
   // just written. Neither may take the folder's attributes.
   f["folder-over-file"] = [](const Bytes& image) {
     std::vector<Entry> e;
-    e.push_back(zipwriter::Folder("doc.txt/", AttributeFolder | AttributeHidden | AttributeSystem));
-    e.push_back(zipwriter::Stored("SETUP.EXE", Text("kein Programm")));
-    e.push_back(zipwriter::Folder("SETUP.EXE/", AttributeFolder | AttributeHidden | AttributeSystem | AttributeReadOnly));
-    return zipwriter::Write(image, e);
+    e.push_back(forged::Folder("doc.txt/", AttributeFolder | AttributeHidden | AttributeSystem));
+    e.push_back(forged::Stored("SETUP.EXE", Text("kein Programm")));
+    e.push_back(forged::Folder("SETUP.EXE/", AttributeFolder | AttributeHidden | AttributeSystem | AttributeReadOnly));
+    return forged::Write(image, e);
   };
 
   // Entries that fail one by one, each followed by a sound one.
   f["failures"] = [](const Bytes& image) {
     std::vector<Entry> e;
-    Entry crc = zipwriter::Stored("crc.txt", Text("falsche Pruefsumme"));
+    Entry crc = forged::Stored("crc.txt", Text("falsche Pruefsumme"));
     crc.crc ^= 0x80000000u;
     e.push_back(crc);
-    Entry encrypted = zipwriter::Stored("geheim.txt", Text("0123456789abcdef"));
+    Entry encrypted = forged::Stored("geheim.txt", Text("0123456789abcdef"));
     encrypted.flags = 1;
     e.push_back(encrypted);
-    Entry seven = zipwriter::Stored("sieben.bin", Text("method seven"));
+    Entry seven = forged::Stored("sieben.bin", Text("method seven"));
     seven.method = 7;
     e.push_back(seven);
-    Entry nine = zipwriter::Stored("neun.bin", Text("method nine"));
+    Entry nine = forged::Stored("neun.bin", Text("method nine"));
     nine.method = 9;
     e.push_back(nine);
-    Entry sizes = zipwriter::Stored("groesse.txt", Text("stored sizes differ"));
+    Entry sizes = forged::Stored("groesse.txt", Text("stored sizes differ"));
     sizes.centralUncompressedOverride = 5;
     e.push_back(sizes);
-    Entry huge = zipwriter::Stored("riesig.txt", Text("2 GiB"));
+    Entry huge = forged::Stored("riesig.txt", Text("2 GiB"));
     huge.centralUncompressedOverride = 0x80000000u;
     e.push_back(huge);
-    Entry offset = zipwriter::Stored("versatz.txt", Text("points at the image"));
+    Entry offset = forged::Stored("versatz.txt", Text("points at the image"));
     offset.centralOffsetOverride = 0;
     e.push_back(offset);
-    e.push_back(zipwriter::Stored("gut.txt", Text("alles gut")));
-    return zipwriter::Write(image, e);
+    e.push_back(forged::Stored("gut.txt", Text("alles gut")));
+    return forged::Write(image, e);
   };
 
   // Data descriptors of 16 and 12 bytes, data holding a central signature, a zero-length
@@ -141,37 +141,37 @@ std::map<std::string, kit::Maker> Fixtures() {
     Entry a = Compressed("a16.txt", Text("sechzehn Bytes Descriptor"), 8);
     a.descriptor = DescriptorSize;
     e.push_back(a);
-    Entry b = zipwriter::Stored("b12.txt", Text("zwoelf"));
+    Entry b = forged::Stored("b12.txt", Text("zwoelf"));
     b.descriptor = DescriptorFieldsSize;
     e.push_back(b);
     Bytes tricky = Text("vorher PK\x01\x02 mitten drin PK\x03\x04 und nachher");
-    Entry c = zipwriter::Stored("c.bin", tricky);
+    Entry c = forged::Stored("c.bin", tricky);
     c.descriptor = DescriptorSize;
     e.push_back(c);
-    Entry d = zipwriter::Stored("leer.txt", {});
+    Entry d = forged::Stored("leer.txt", {});
     d.descriptor = DescriptorSize;
     e.push_back(d);
-    e.push_back(zipwriter::Stored("e.txt", Text("ohne")));
-    return zipwriter::Write(image, e);
+    e.push_back(forged::Stored("e.txt", Text("ohne")));
+    return forged::Write(image, e);
   };
   // A stray descriptor signature after entries whose sizes are in their headers.
   f["stray"] = [](const Bytes& image) {
-    zipwriter::Options o;
+    forged::Options o;
     o.betweenEntries = Text("PK\x07\x08" "zwischendrin");
-    return zipwriter::Write(image, {zipwriter::Stored("a.txt", Text("eins")), zipwriter::Stored("b.txt", Text("zwei"))}, o);
+    return forged::Write(image, {forged::Stored("a.txt", Text("eins")), forged::Stored("b.txt", Text("zwei"))}, o);
   };
 
   // The central directory is followed by a digital signature record, not the end record.
   f["no-end"] = [](const Bytes& image) {
-    zipwriter::Options o;
+    forged::Options o;
     o.endSignature = 0x05054B50;
-    return zipwriter::Write(image, {zipwriter::Stored("a.txt", Text("eins")), zipwriter::Stored("b.txt", Text("zwei"))}, o);
+    return forged::Write(image, {forged::Stored("a.txt", Text("eins")), forged::Stored("b.txt", Text("zwei"))}, o);
   };
 
   // Volume labels: skipped for DOS and NTFS hosts, a plain empty file for Unix.
   f["labels"] = [](const Bytes& image) {
     std::vector<Entry> e;
-    Entry dos = zipwriter::Stored("DISK1", {});
+    Entry dos = forged::Stored("DISK1", {});
     dos.externalAttributes = AttributeVolumeLabel;
     e.push_back(dos);
     Entry ntfs = dos;
@@ -182,16 +182,16 @@ std::map<std::string, kit::Maker> Fixtures() {
     unix.name = "DISK3";
     unix.versionMadeBy = HostUnix << 8 | 20;
     e.push_back(unix);
-    Entry folder = zipwriter::Folder("versteckt/", AttributeFolder | AttributeHidden);
+    Entry folder = forged::Folder("versteckt/", AttributeFolder | AttributeHidden);
     e.push_back(folder);
-    return zipwriter::Write(image, e);
+    return forged::Write(image, e);
   };
 
   f["large"] = [](const Bytes& image) {
     std::vector<Entry> e;
     e.push_back(Compressed("gross.bin", Pattern(40u << 20, 3), 0));
-    e.push_back(zipwriter::Stored("klein.txt", Text("klein")));
-    return zipwriter::Write(image, e);
+    e.push_back(forged::Stored("klein.txt", Text("klein")));
+    return forged::Write(image, e);
   };
 
   // Central records that all name the same compressed data: the space check saw it once.
@@ -205,7 +205,7 @@ std::map<std::string, kit::Maker> Fixtures() {
       copy.centralOffsetOverride = (int64_t)image.size();
       e.push_back(copy);
     }
-    return zipwriter::Write(image, e);
+    return forged::Write(image, e);
   };
   f["no-archive"] = [](const Bytes& image) { return image; };
   // One bit of the program image changed: in its body (where nothing runs or reads before
@@ -216,7 +216,7 @@ std::map<std::string, kit::Maker> Fixtures() {
       Bytes changed = image;
       size_t at = where == 0 ? 0x50 : where == 1 ? imagebytes::QuietImageByte(image) : changed.size() - 1;
       changed[at] ^= 0x10;
-      return zipwriter::Write(changed, {zipwriter::Stored("a.txt", Text("eins"))});
+      return forged::Write(changed, {forged::Stored("a.txt", Text("eins"))});
     };
   }
   return f;

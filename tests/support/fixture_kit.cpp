@@ -37,13 +37,13 @@ Bytes Encode(const Bytes& content, uint16_t method, uint16_t flags, const Deflat
   }
 }
 
-zipwriter::Entry Compressed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags,
+forged::Entry Compressed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags,
                             const DeflateSettings& deflate) {
-  zipwriter::Entry e;
+  forged::Entry e;
   e.name = name;
   e.method = method;
   e.flags = flags;
-  e.crc = zipwriter::Crc32(content.data(), content.size());
+  e.crc = forged::Crc32(content.data(), content.size());
   e.uncompressedSize = (uint32_t)content.size();
   e.data = Encode(content, method, flags, deflate);
   return e;
@@ -68,15 +68,15 @@ std::vector<size_t> CentralRecords(const Bytes& zip, size_t& endRecord) {
   return records;
 }
 
-std::vector<zipwriter::Entry> MatchIntoThePreviousEntry() {
+std::vector<forged::Entry> MatchIntoThePreviousEntry() {
   DeflateBits o;
   FixedHeader(o, 1);
   FixedMatch(o, 3, 3);
   FixedSymbol(o, 256);
-  zipwriter::Entry b;
+  forged::Entry b;
   b.name = "b.txt";
   b.method = 8;
-  b.crc = zipwriter::Crc32(reinterpret_cast<const uint8_t*>("AAA"), 3);
+  b.crc = forged::Crc32(reinterpret_cast<const uint8_t*>("AAA"), 3);
   b.uncompressedSize = 3;
   b.data = o.Bytes();
   return {Compressed("a.txt", Bytes(32768, 'A'), 8), b};
@@ -84,7 +84,7 @@ std::vector<zipwriter::Entry> MatchIntoThePreviousEntry() {
 
 Bytes UnicodePathField(const std::string& stored, const std::string& utf8) {
   Bytes field = {0x75, 0x70, (uint8_t)(5 + utf8.size()), (uint8_t)((5 + utf8.size()) >> 8), 1};
-  uint32_t crc = zipwriter::Crc32(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
+  uint32_t crc = forged::Crc32(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
   for (int i = 0; i < 4; i++) field.push_back((uint8_t)(crc >> (8 * i)));
   field.insert(field.end(), utf8.begin(), utf8.end());
   return field;

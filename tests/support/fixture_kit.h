@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/zipwriter.h"
+#include "tests/support/forged_zip.h"
 
 namespace kit {
 
@@ -43,13 +43,13 @@ struct DeflateSettings {
 // as they are, for entries whose method the extractor refuses.
 Bytes Encode(const Bytes& content, uint16_t method, uint16_t flags = 0, const DeflateSettings& deflate = {});
 // An entry holding `content` encoded so, with its CRC and size.
-zipwriter::Entry Compressed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0,
+forged::Entry Compressed(const std::string& name, const Bytes& content, uint16_t method, uint16_t flags = 0,
                             const DeflateSettings& deflate = {});
 
 // a.txt of 32,768 "A" (deflated by zlib), then b.txt whose one match (length 3, distance 3:
 // the fixed-code stream 03 22 00) reaches before its own first byte into what a.txt left,
 // with the CRC of the "AAA" such a copy would give: only the distance gives it away.
-std::vector<zipwriter::Entry> MatchIntoThePreviousEntry();
+std::vector<forged::Entry> MatchIntoThePreviousEntry();
 
 // The central records a reader finds from the last end record in `zip`: their offsets in
 // order, as far as they follow one another; the end record's offset in `endRecord`
