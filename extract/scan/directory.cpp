@@ -109,6 +109,13 @@ static const uint8_t* FindExtra(const uint8_t* extra, int length, int tag, int* 
   return nullptr;
 }
 
+// A Zip64 field (tag 1) that gives both sizes, each below 4 GiB, or null.
+static const uint8_t* Zip64Sizes(const uint8_t* extra, int length) {
+  int size = 0;
+  const uint8_t* field = FindExtra(extra, length, 1, &size);
+  return field && size >= 16 && !(Get32(field + 4) | Get32(field + 12)) ? field : nullptr;
+}
+
 // Zip64's markers in place of a local header's sizes: the sizes are those of its Zip64
 // field, as other tools read them (the central record must then give the same, see
 // SizesAgree). Read through the ring, which holds no entry's history yet; the survey seeks
@@ -116,11 +123,8 @@ static const uint8_t* FindExtra(const uint8_t* extra, int length, int tag, int* 
 static int TakeZip64Sizes(LocalHeader* local, int skip) {
   if (skip > WindowSize) return Damaged();
   if (!ReadArchive(window.windowBytes, skip)) return 0;
-  int size = 0;
-  const uint8_t* field = FindExtra(window.windowBytes + local->nameLength, local->extraLength, 1, &size);
-  if (!field || size < 16 || (Get32(field + 4) | Get32(field + 12))) {
-    return Damaged();
-  }
+  const uint8_t* field = Zip64Sizes(window.windowBytes + local->nameLength, local->extraLength);
+  if (!field) return Damaged();
   local->uncompressedSize = Get32(field);
   local->compressedSize = Get32(field + 8);
   return 1;
@@ -361,11 +365,9 @@ static int SizesAgree(const LocalHeader* local, const CentralEntry* central, con
   if (local->compressedSize == central->compressedSize && local->uncompressedSize == central->uncompressedSize) {
     return 1;
   }
-  int size = 0;
-  const uint8_t* field = FindExtra(extra, local->extraLength, 1, &size);
-  return local->compressedSize == 0xFFFFFFFFu && local->uncompressedSize == 0xFFFFFFFFu && field && size >= 16 &&
-         Get32(field) == central->uncompressedSize && Get32(field + 4) == 0 &&
-         Get32(field + 8) == central->compressedSize && Get32(field + 12) == 0;
+  const uint8_t* field = Zip64Sizes(extra, local->extraLength);
+  return local->compressedSize == 0xFFFFFFFFu && local->uncompressedSize == 0xFFFFFFFFu && field &&
+         Get32(field) == central->uncompressedSize && Get32(field + 8) == central->compressedSize;
 }
 
 int TakeLocalHeader(const CentralEntry* central, const char* name) {
