@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "builder/terminal.h"
+#include "builder/console.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string Percent(uint64_t done, uint64_t total) {
 Progress::Progress(uint64_t totalBytes, bool enabled, std::function<Clock::time_point()> now)
     : total_(totalBytes),
       now_(std::move(now)),
-      enabled_(enabled && terminal::ErrorIsTerminal()),
+      enabled_(enabled && console::ErrorIsTerminal()),
       start_(now_()) {
   if (enabled_) ticker_ = std::thread([this] { Tick(); });
 }
@@ -129,14 +129,14 @@ void Progress::Tick() {
     if (now - start_ < std::chrono::seconds(1)) continue;
     double seconds = std::chrono::duration<double>(now - start_).count();
     // Asked every time: the window may have been resized.
-    int width = terminal::ErrorWidth();
+    int width = console::ErrorWidth();
     if (LineFits(total_, width)) {
-      terminal::ShowLine(Line(EstimatedDone(now), total_, seconds, width, true));
+      console::ShowLine(Line(EstimatedDone(now), total_, seconds, width, true));
       shown_ = true;
     } else if (ticks++ % PlainTicks == 0) {
-      if (shown_) terminal::ClearLine();
+      if (shown_) console::ClearLine();
       shown_ = false;
-      terminal::PrintLine(PlainLine(EstimatedDone(now), total_, seconds));
+      console::PrintLine(PlainLine(EstimatedDone(now), total_, seconds));
     }
   }
 }
@@ -186,7 +186,7 @@ void Progress::Finish() {
   stop_.notify_all();
   if (ticker_.joinable()) ticker_.join();
   if (shown_) {
-    terminal::ClearLine();
+    console::ClearLine();
     shown_ = false;
   }
 }
