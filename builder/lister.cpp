@@ -11,7 +11,7 @@
 #include "builder/extractor_session.h"
 #include "builder/failure.h"
 #include "builder/input_file.h"
-#include "builder/stub_version.h"
+#include "builder/stub.h"
 #include "extract/scan/records.h"
 
 namespace lister {
@@ -76,7 +76,7 @@ void List(const std::string& path, std::ostream& out) {
     out << "Signed: ";
     if (scan.isSigned) out << "yes, certificate table of " << scan.certificateSize << " bytes at offset " << scan.certificateOffset << "\n";
     else out << "no\n";
-    out << "Stub version: " << stubversion::OfFront(file, start) << "\n";
+    out << "Stub version: " << stub::VersionInFront(file, start) << "\n";
   }
   if (archive && archive->zip64) out << "Zip64 records: the extractor cannot read this archive\n";
   // What the extractor refuses as a whole it extracts nothing of: the entries below are then

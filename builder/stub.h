@@ -1,8 +1,12 @@
-// The extractor program that goes in front of the archive.
+// The extractor program that goes in front of the archive: where mksfx finds it, the checks
+// that it can carry an archive, and the version it carries in its Windows version resource
+// (for mksfx --list, read from whatever program is in front of an archive).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class InputFile;
 
 namespace stub {
 
@@ -21,5 +25,14 @@ std::vector<uint8_t> Load(const std::string& path);
 
 // Offset of the first 50 4B 03 04 or 50 4B 05 06 in `bytes`, or -1.
 int64_t FirstArchiveSignature(const std::vector<uint8_t>& bytes);
+
+// The file version of the first version resource of the Windows program at the start of
+// `image` ("0.1.0", with a fourth part only when it is not 0), or "" when `image` is no PE32
+// program or carries none. Reads nothing outside `image`, whatever its headers claim.
+std::string Version(const std::vector<uint8_t>& image);
+
+// What --list shows for the `frontSize` bytes in front of the archive in `file`: the
+// version, or "none".
+std::string VersionInFront(const InputFile& file, uint64_t frontSize);
 
 }  // namespace stub

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "builder/stub_version.h"
+#include "builder/stub.h"
 #include "tests/builder/mksfx_runner.h"
 #include "tests/builder/scratch.h"
 
@@ -27,14 +27,14 @@ uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
 TEST(StubVersion, IsTheProjectVersionInTheRealStub) {
   std::vector<uint8_t> stub = RealStubBytes();
   if (stub.empty()) GTEST_SKIP() << "no Win32 build beside this one";
-  EXPECT_EQ(stubversion::Read(stub), KORVALIN_VERSION);
+  EXPECT_EQ(stub::Version(stub), KORVALIN_VERSION);
 }
 
 TEST(StubVersion, IsEmptyForImagesWithoutOne) {
   std::vector<uint8_t> fake = scratch::ReadFile(KORVALIN_TEST_IMAGE);  // MZ, PE, no sections
   for (const std::vector<uint8_t>& image : {std::vector<uint8_t>(), std::vector<uint8_t>{'M', 'Z'},
                                             std::vector<uint8_t>(4096, 0), fake})
-    EXPECT_EQ(stubversion::Read(image), "");
+    EXPECT_EQ(stub::Version(image), "");
 }
 
 TEST(StubVersion, StaysInsideTruncatedAndDamagedImages) {
@@ -54,7 +54,7 @@ TEST(StubVersion, StaysInsideTruncatedAndDamagedImages) {
   // Cut short: nothing until the whole resource section is there.
   for (size_t length = 0; length < resourceEnd; length += 97) {
     std::vector<uint8_t> cut(stub.begin(), stub.begin() + length);
-    EXPECT_EQ(stubversion::Read(cut), "") << length;
+    EXPECT_EQ(stub::Version(cut), "") << length;
   }
   // Each word of the headers and of the resource directory's start set to all ones or to
   // a large count: the version or nothing, and never a read beyond the image (the
@@ -66,7 +66,7 @@ TEST(StubVersion, StaysInsideTruncatedAndDamagedImages) {
     for (uint32_t value : {0xFFFFFFFFu, 0x7FFF7FFFu}) {
       std::vector<uint8_t> damaged = stub;
       std::memcpy(&damaged[at], &value, 4);
-      std::string version = stubversion::Read(damaged);
+      std::string version = stub::Version(damaged);
       EXPECT_TRUE(version.empty() || version == KORVALIN_VERSION) << at << ": " << version;
     }
 }
