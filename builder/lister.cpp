@@ -1,10 +1,11 @@
-// The --list table.
+// The --list table and the --dry-run table.
 #include "builder/lister.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
+#include "builder/cp850.h"
 #include "builder/dos_time.h"
 #include "builder/entry_names.h"
 #include "builder/entry_paths.h"
@@ -131,6 +132,30 @@ void List(const std::string& path, std::ostream& out) {
   std::snprintf(line, sizeof line, "%*llu            %*llu  %s                                          ", width,
                 (unsigned long long)length, width, (unsigned long long)size, Ratio(size, length).c_str());
   out << line << Plural(files, "file", "files") << ", " << Plural(folders, "folder", "folders") << "\n";
+}
+
+void Preview(const std::vector<sourcetree::Item>& items, const dostime::Clock& clock, std::ostream& out) {
+  uint64_t length = 0, files = 0, folders = 0;
+  for (const sourcetree::Item& item : items) {
+    length += item.size;
+    (item.folder ? folders : files)++;
+  }
+  int width = std::max<int>(8, (int)std::to_string(length).size());
+  std::string pad((size_t)width - 8, ' '), rule((size_t)width, '-');
+  out << pad << "  Length  Date       Time      Attr   Name\n";
+  out << rule << "  ---------- --------  -----  ----\n";
+  for (const sourcetree::Item& item : items) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%*llu  %s  %s  ", width, (unsigned long long)item.size,
+                  dostime::Format(dostime::FromUnix(item.modified, clock)).c_str(),
+                  AttributeLabel(item.attributes).c_str());
+    out << line << cp850::ToUtf8(item.name) << "\n";
+  }
+  out << rule << "                                ----\n";
+  char line[160];
+  std::snprintf(line, sizeof line, "%*llu                                ", width, (unsigned long long)length);
+  out << line << Plural(files, "file", "files") << ", " << Plural(folders, "folder", "folders")
+      << " (nothing written)\n";
 }
 
 }  // namespace lister

@@ -18,7 +18,6 @@
 #include "builder/host_files.h"
 #include "builder/lister.h"
 #include "builder/packer.h"
-#include "builder/preview.h"
 #include "builder/source_tree.h"
 #include "builder/stub.h"
 
@@ -488,7 +487,7 @@ int main(int argc, char** argv) {
     };
     if (dryRun) {
       std::vector<sourcetree::Item> items = collect();
-      preview::Show(items, clock, std::cout);
+      lister::Preview(items, clock, std::cout);
       return 0;
     }
     if (stubPath.empty()) stubPath = stub::DefaultPath();
