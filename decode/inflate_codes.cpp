@@ -16,8 +16,8 @@ constexpr int MaxMatchBits = MaxCodeBits + MaxLengthExtra + MaxCodeBits + MaxDis
 constexpr int MaxMatchLength = 258;
 // A 64-bit word holds a whole match after one refill, and after two literals still more
 // than a code, so the codes that follow literals are looked up before the refill. A 32-bit
-// word is refilled once more before the distance code and once more before the distance's
-// extra bits.
+// word is refilled once more before the distance code and, where that code has left fewer
+// bits than its extra bits, once more before them.
 constexpr bool WideWord = BitWordRefilled >= MaxMatchBits;
 constexpr int PassRefills = WideWord ? 1 : 3;
 static_assert(WideWord ? BitWordRefilled - 2 * MaxCodeBits >= MaxCodeBits
@@ -72,25 +72,27 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
   OpenBitWindow(b);
   if (b.next > lastRefill) return 0;  // nothing taken yet: bitPos stands
   RefillBitWindow(b);
-  HuffEntry e = litTable[b.word & litMask];
+  // The code's entry by its address, not its three fields: in the stub's 32-bit code that
+  // leaves a register free, and the fields are read where they are needed.
+  const HuffEntry* e = &litTable[b.word & litMask];
   int outcome = 0;  // 1 end of block, -1 an invalid code or a match before the entry
   while (b.next <= lastRefill && out < outEnd) {
-    if (e.op == OpLiteral) {
-      DropBits(b, e.bits);
-      *out++ = (uint8_t)e.value;
+    if (e->op == OpLiteral) {
+      DropBits(b, e->bits);
+      *out++ = (uint8_t)e->value;
       if constexpr (WideWord) {
         // Up to two more literals before the refill; whatever code comes instead waits,
         // looked up, for the next pass.
-        e = litTable[b.word & litMask];
-        if (e.op == OpLiteral) {
-          DropBits(b, e.bits);
-          *out++ = (uint8_t)e.value;
-          e = litTable[b.word & litMask];
-          if (e.op == OpLiteral) {
-            DropBits(b, e.bits);
-            *out++ = (uint8_t)e.value;
+        e = &litTable[b.word & litMask];
+        if (e->op == OpLiteral) {
+          DropBits(b, e->bits);
+          *out++ = (uint8_t)e->value;
+          e = &litTable[b.word & litMask];
+          if (e->op == OpLiteral) {
+            DropBits(b, e->bits);
+            *out++ = (uint8_t)e->value;
             RefillBitWindow(b);
-            e = litTable[b.word & litMask];
+            e = &litTable[b.word & litMask];
             continue;
           }
         }
@@ -98,36 +100,36 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
         continue;
       }
       RefillBitWindow(b);
-      e = litTable[b.word & litMask];
+      e = &litTable[b.word & litMask];
       continue;
     }
     const int passStart = b.count;
-    if (e.op > MaxLengthExtra) {
+    if (e->op > MaxLengthExtra) {
       // Not a length code of the first level: a link to a longer code's sub-table, the end
       // of the block, or an invalid code.
-      while (e.op > OpLiteral && e.op != OpInvalid) {
-        DropBits(b, e.bits);
-        e = slots[e.value + (b.word & (((BitWord)1 << (e.op - 16)) - 1))];
+      while (e->op > OpLiteral && e->op != OpInvalid) {
+        DropBits(b, e->bits);
+        e = &slots[e->value + (b.word & (((BitWord)1 << (e->op - 16)) - 1))];
       }
-      if (e.op == OpInvalid) {
+      if (e->op == OpInvalid) {
         outcome = -1;
         break;
       }
-      if (e.op == OpLiteral) {
-        DropBits(b, e.bits);
-        *out++ = (uint8_t)e.value;
+      if (e->op == OpLiteral) {
+        DropBits(b, e->bits);
+        *out++ = (uint8_t)e->value;
         RefillBitWindow(b);
-        e = litTable[b.word & litMask];
+        e = &litTable[b.word & litMask];
         continue;
       }
-      if (e.op == OpEndOfBlock) {
-        DropBits(b, e.bits);
+      if (e->op == OpEndOfBlock) {
+        DropBits(b, e->bits);
         outcome = 1;
         break;
       }
     }
-    DropBits(b, e.bits);
-    int length = (int)(e.value + TakeBits(b, e.op));
+    DropBits(b, e->bits);
+    int length = (int)(e->value + TakeBits(b, e->op));
     if (matchesChecked && length >= matchEnd - out) {
       b.count = passStart;  // back before the length code: no refill since the pass began
       break;
@@ -138,7 +140,9 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
       outcome = -1;
       break;
     }
-    if constexpr (!WideWord) RefillBitWindow(b);
+    if constexpr (!WideWord) {
+      if (b.count < (int)d.op) RefillBitWindow(b);
+    }
     int distance = (int)(d.value + TakeBits(b, d.op));
     if (ReachesBeforeEntry((int)(out - window.windowBytes), distance)) {
       outcome = -1;
@@ -147,7 +151,7 @@ static int FastCodes(const HuffEntry* litTable, const HuffEntry* distTable, int 
 
     // The next code first: its lookup need not wait for the copy.
     RefillBitWindow(b);
-    e = litTable[b.word & litMask];
+    e = &litTable[b.word & litMask];
     CopyMatchInSegment(out, distance, length);
     out += length;
   }
