@@ -282,6 +282,20 @@ inline void CopyMatchInSegment(uint8_t* target, int distance, int length) {
       return;
     }
   }
+  // A 32-bit word is copied whole where it reads nothing the same word writes: a source at
+  // least a word behind the target and, where it lies ahead of it after the ring's wrap, at
+  // least a word ahead. Deflate's matches are 3 bytes or more, so only a 3-byte match is
+  // left to the bytes.
+  if (W == 4 && length >= W && distance >= W && distance <= WindowSize - W && start + length <= WindowSize) {
+    Word a;
+    for (int i = 0; i < length - W; i += W) {
+      __builtin_memcpy(&a, source + i, W);
+      __builtin_memcpy(target + i, &a, W);
+    }
+    __builtin_memcpy(&a, source + length - W, W);
+    __builtin_memcpy(target + length - W, &a, W);
+    return;
+  }
   CopyFromRing(target, start, length);
 }
 
