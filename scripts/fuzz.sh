@@ -11,8 +11,9 @@
 #   --build DIR     the fuzzing build tree (default build/fuzz)
 #   --work DIR      corpora, findings and scratch files (default build/fuzz-work); the
 #                   corpus grows from run to run; seeds and findings are made afresh each time
-#   TARGET          whole_run differential test_verdict inflate explode unshrink unreduce
-#                   entry_path (default: all)
+#   TARGET          whole_run differential test_verdict inflate inflate32 explode unshrink
+#                   unreduce entry_path (default: all); inflate32 is Inflate in the stub's
+#                   32-bit words
 #
 # A crash, a broken invariant, a hang (30 s for one input) or an input that needs more
 # than 2 GB is kept under WORK/findings/TARGET/ and makes the script fail; copy it into
@@ -34,12 +35,12 @@ while [ $# -gt 0 ]; do
     --jobs) jobs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    whole_run|differential|test_verdict|inflate|explode|unshrink|unreduce|entry_path) targets+=("$1"); shift ;;
+    whole_run|differential|test_verdict|inflate|inflate32|explode|unshrink|unreduce|entry_path) targets+=("$1"); shift ;;
     *) echo "usage: scripts/fuzz.sh [--time SECONDS] [--parallel] [--jobs N] [--build DIR] [--work DIR] [TARGET...]" >&2; exit 2 ;;
   esac
 done
 case "$build" in /*) ;; *) build=$root/$build ;; esac
-[ ${#targets[@]} -gt 0 ] || targets=(whole_run differential test_verdict inflate explode unshrink unreduce entry_path)
+[ ${#targets[@]} -gt 0 ] || targets=(whole_run differential test_verdict inflate inflate32 explode unshrink unreduce entry_path)
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -72,6 +73,7 @@ run_one() {  # target
   # The differential and test_verdict targets run the whole run too: same dictionary, same seeds.
   local seeds=$work/seeds/$t
   case "$t" in
+    inflate32) seeds=$work/seeds/inflate ;;
     whole_run|differential|test_verdict) extra=(-dict="$root/fuzz/whole_run.dict"); seeds=$work/seeds/whole_run ;;
   esac
   [ "$jobs" -gt 1 ] && extra+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)

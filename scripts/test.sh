@@ -12,5 +12,5 @@ status=0
 bash scripts/wine-env.sh ctest --test-dir build/host -j "$jobs" --output-on-failure --timeout 1500 || status=1
 ctest --test-dir build/asan -L native -j "$jobs" --output-on-failure --timeout 1500 || status=1
 # A short bounded fuzzing run of the targets (clang, ASan, UBSan); scripts/fuzz.sh runs longer.
-bash scripts/fuzz.sh --time 30 --parallel whole_run differential test_verdict inflate explode unshrink unreduce entry_path || status=1
+bash scripts/fuzz.sh --time 30 --parallel whole_run differential test_verdict inflate inflate32 explode unshrink unreduce entry_path || status=1
 exit $status
