@@ -6,14 +6,24 @@
 #include "extract/scan/state.h"
 #include "extract/scan/texts.h"
 
-// The folder the last file path was given, as its text: the next file of the same folder
-// needs neither the climb nor its probes. Only a file path that succeeds sets it; every other
-// call, and whoever may have changed the folders or the current directory meanwhile (see
-// ForgetReachedFolder), drops it.
+// The deepest folder the last file or folder path was given, as its text: the next entry in
+// the same folder needs neither the climb nor its probes, and one in a folder below it climbs
+// no higher than this. Only a file or folder path that succeeds sets it; a probe, a failure,
+// and whoever may have changed the folders or the current directory meanwhile (see
+// ForgetReachedFolder), drop it.
 static char reachedFolder[FilePathLimit];
 static int reachedLength = -1;
 
 void ForgetReachedFolder() { reachedLength = -1; }
+
+// Whether the first `length` characters of `path` are the folder reached last, whose text
+// was `reached` characters long.
+__attribute__((noinline)) static int IsReached(const char* path, int length, int reached) {
+  if (length != reached) return 0;
+  int same = 0;
+  while (same < length && path[same] == reachedFolder[same]) same++;
+  return same == length;
+}
 
 int EnsureDirectories(char* path, EnsureMode mode) {
   const int isFile = mode & EnsureFileFolders;
@@ -24,27 +34,29 @@ int EnsureDirectories(char* path, EnsureMode mode) {
   if (isFile) {
     while (folderEnd > 0 && path[folderEnd - 1] != '\\') folderEnd--;
     folderEnd = folderEnd > 0 ? folderEnd - 1 : 0;
-    int same = 0;
-    if (folderEnd == reachedLength && length < FilePathLimit) {
-      while (same < folderEnd && path[same] == reachedFolder[same]) same++;
-      if (same == folderEnd) return 1;
-    }
   }
+  const int reached = probe ? -1 : reachedLength;
+  if (length < FilePathLimit && IsReached(path, folderEnd, reached)) return 1;
   reachedLength = -1;
   // No path too long for Windows' ANSI calls is handed to one: such a folder cannot be
   // entered, so it counts as one to create (and is refused below).
-  if (!isFile && length < FilePathLimit && SetCurrentDirectoryA(path)) return 1;
+  int end = length, found = 0;
+  if (!isFile && length < FilePathLimit && SetCurrentDirectoryA(path)) found = 1;
   // Up: cut the path at its backslashes, deepest first, until a folder can be entered or
   // the chain would reach into a drive root (the probe may enter the root). A loop, not a
   // recursion: a name of thousands of components costs no stack, and every byte is looked
   // at a bounded number of times.
-  int end = length, found = 0;
-  for (;;) {
+  while (!found) {
     int p = end - 1;
     while (p >= 0 && path[p] != '\\') p--;
     if (!(p > 2 || (p >= 0 && probe))) break;
     path[p] = 0;
     end = p;
+    // The folder reached last still exists: no need to enter it to know.
+    if (IsReached(path, p, reached)) {
+      found = 1;
+      break;
+    }
     if (p < FilePathLimit && SetCurrentDirectoryA(path)) {
       found = 1;
       break;
@@ -88,7 +100,7 @@ int EnsureDirectories(char* path, EnsureMode mode) {
   for (int i = 0; i < length; i++) {
     if (!path[i]) path[i] = '\\';
   }
-  if (result && isFile) {
+  if (result && !probe && folderEnd < FilePathLimit) {
     CopyBytes(reachedFolder, path, folderEnd);
     reachedLength = folderEnd;
   }

@@ -175,18 +175,35 @@ TEST_F(Directories, TheFolderTheLastFileReachedNeedsNoCall) {
   EXPECT_EQ(Ensure("C:\\Ziel\\a\\h.txt", 1, 0), 1);
   EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a"));
   EXPECT_EQ(calls(), 3);
-  // A folder path drops it, and so does a probe.
+  // A folder path that succeeds is the folder reached, for its own files and for the
+  // folders below it, which climb no higher; a probe drops it.
   EXPECT_EQ(Ensure("C:\\Ziel\\a", 0, 0), 1);
   std::filesystem::remove_all(root / "c/Ziel/a");
   EXPECT_EQ(Ensure("C:\\Ziel\\a\\h.txt", 1, 0), 1);
-  EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a"));
+  EXPECT_FALSE(std::filesystem::exists(root / "c/Ziel/a"));
   EXPECT_EQ(Ensure("C:\\Ziel", 0, 1), 1);
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\h.txt", 1, 0), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a"));
+  before = host::CurrentDirectory();
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\b", 0, 0), 2);
+  EXPECT_EQ(host::CurrentDirectory(), before) << "C:\\Ziel\\a was not entered again";
+  EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a/b"));
+  std::filesystem::remove_all(root / "c/Ziel/a/b");
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\b\\i.txt", 1, 0), 1);
+  EXPECT_FALSE(std::filesystem::exists(root / "c/Ziel/a/b"));
+  // A folder path that fails drops it.
+  ForgetReachedFolder();
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\h.txt", 1, 0), 1);
+  std::FILE* blocker = std::fopen((root / "c/Ziel/a/x").c_str(), "w");
+  std::fclose(blocker);
+  EXPECT_EQ(Ensure("C:\\Ziel\\a\\x\\y", 0, 0), 0);
+  EXPECT_EQ(Boxes(), 1);
   std::filesystem::remove_all(root / "c/Ziel/a");
   EXPECT_EQ(Ensure("C:\\Ziel\\a\\h.txt", 1, 0), 1);
   EXPECT_TRUE(std::filesystem::is_directory(root / "c/Ziel/a"));
   // A file of the folder above it is another folder.
   EXPECT_EQ(Ensure("C:\\Ziel\\f.txt", 1, 0), 1);
-  EXPECT_EQ(Boxes(), 0);
+  EXPECT_EQ(Boxes(), 1);
 }
 
 TEST_F(Directories, FolderModeOnAnExistingFolderCreatesNothing) {
