@@ -184,6 +184,20 @@ void CheckInputEnd();
   Unwind(UnwindCorrupt);
 }
 
+// `count` bytes (a word or more) copied in words, the last one laid over the end, for source
+// and target at least a word apart, or with the source a word or more behind the target.
+inline void CopyWords(uint8_t* target, const uint8_t* source, int count) {
+  using Word = MachineWord;
+  constexpr int W = (int)sizeof(Word);
+  Word w;
+  for (int i = 0; i < count - W; i += W) {
+    __builtin_memcpy(&w, source + i, W);
+    __builtin_memcpy(target + i, &w, W);
+  }
+  __builtin_memcpy(&w, source + count - W, W);
+  __builtin_memcpy(target + count - W, &w, W);
+}
+
 // Copies `count` bytes forward with the result of a copy one byte at a time, also when the
 // ranges overlap. Words go at once where source and target lie at least a word apart, so
 // no word reads a byte that the same word writes; a last word, laid over the end, covers
@@ -196,13 +210,7 @@ inline void CopyForward(uint8_t* target, const uint8_t* source, int count) {
   uintptr_t behind = (uintptr_t)source - (uintptr_t)target;
   if (ahead >= (uintptr_t)W && behind >= (uintptr_t)W) {
     if (count >= W) {
-      Word w;
-      for (int i = 0; i < count - W; i += W) {
-        __builtin_memcpy(&w, source + i, W);
-        __builtin_memcpy(target + i, &w, W);
-      }
-      __builtin_memcpy(&w, source + count - W, W);
-      __builtin_memcpy(target + count - W, &w, W);
+      CopyWords(target, source, count);
       return;
     }
     if constexpr (W == 8) {
@@ -273,12 +281,7 @@ inline void CopyMatchInSegment(uint8_t* target, int distance, int length) {
       return;
     }
     if (start + length <= WindowSize) {
-      for (int i = 0; i < length - W; i += W) {
-        __builtin_memcpy(&a, source + i, W);
-        __builtin_memcpy(target + i, &a, W);
-      }
-      __builtin_memcpy(&a, source + length - W, W);
-      __builtin_memcpy(target + length - W, &a, W);
+      CopyWords(target, source, length);
       return;
     }
   }
@@ -287,13 +290,7 @@ inline void CopyMatchInSegment(uint8_t* target, int distance, int length) {
   // least a word ahead. Deflate's matches are 3 bytes or more, so only a 3-byte match is
   // left to the bytes.
   if (W == 4 && length >= W && distance >= W && distance <= WindowSize - W && start + length <= WindowSize) {
-    Word a;
-    for (int i = 0; i < length - W; i += W) {
-      __builtin_memcpy(&a, source + i, W);
-      __builtin_memcpy(target + i, &a, W);
-    }
-    __builtin_memcpy(&a, source + length - W, W);
-    __builtin_memcpy(target + length - W, &a, W);
+    CopyWords(target, source, length);
     return;
   }
   CopyFromRing(target, start, length);
