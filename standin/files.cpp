@@ -19,6 +19,7 @@ struct OpenFile {
   uint64_t device;
   uint64_t inode;
   bool timesSet;
+  bool timesMoved;    // used since SetFileTime in a way that may have moved the host times
   timespec times[2];  // access, last write; UTIME_OMIT where not set
   bool discards;      // from OpenDiscardingFile: no host file behind it
 };
@@ -265,6 +266,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPE
   if (f == nullptr) return FALSE;
   char* target = static_cast<char*>(buffer);
   DWORD total = 0;
+  if (f->timesSet) f->timesMoved = true;
   while (total < count) {
     ssize_t n = read(f->fd, target + total, count - total);
     if (n < 0 && errno == EINTR) continue;
@@ -295,6 +297,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
   }
   const char* source = static_cast<const char*>(buffer);
   DWORD total = 0;
+  if (f->timesSet) f->timesMoved = true;
   while (total < count) {
     ssize_t n = write(f->fd, source + total, count - total);
     if (n < 0 && errno == EINTR) continue;
@@ -373,8 +376,9 @@ BOOL CloseHandle(HANDLE handle) {
     SetError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  // Writes after SetFileTime moved the host mtime; put back what the program set.
-  if (f->timesSet && !f->discards) futimens(f->fd, f->times);
+  // Writes after SetFileTime moved the host mtime (reads may move the access time); put
+  // back what the program set.
+  if (f->timesMoved && !f->discards) futimens(f->fd, f->times);
   if (!f->discards) close(f->fd);
   handles.erase(reinterpret_cast<uintptr_t>(handle));
   if (fails) {
@@ -397,6 +401,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* access, const FIL
     if (times[i].tv_nsec != UTIME_OMIT) f->times[i] = times[i];
   }
   f->timesSet = true;
+  f->timesMoved = false;
   return TRUE;
 }
 
