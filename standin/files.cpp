@@ -167,15 +167,17 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   if (CallFails(Call::Open)) return Fail(ERROR_ACCESS_DENIED);
   std::string path;
   DWORD error = ERROR_INVALID_PARAMETER;
-  if (name == nullptr || !host::detail::ToHostPath(name, path, error, host::detail::FilePathLimit)) {
+  // A name the path lookup found absent from its folder needs neither stat again.
+  bool absent = false;
+  if (name == nullptr || !host::detail::ToHostPath(name, path, error, host::detail::FilePathLimit, &absent)) {
     return Fail(error);
   }
   struct stat st;
-  bool exists = stat(path.c_str(), &st) == 0;
+  bool exists = !absent && stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   std::string text = name;
   if (!text.empty() && (text.back() == '\\' || text.back() == '/')) return Fail(ERROR_INVALID_NAME);
-  if (!exists && !IsFolder(ParentOf(path))) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!exists && !absent && !IsFolder(ParentOf(path))) return Fail(ERROR_PATH_NOT_FOUND);
 
   bool truncate = false;
   switch (disposition) {

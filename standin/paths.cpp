@@ -128,14 +128,19 @@ const FolderNames* NamesIn(const std::string& folder) {
 
 // Whether `name` exists in the host folder `folder`, spelt in any letter case; if so, `name`
 // becomes the spelling on disk. The exact spelling wins; of several others (made outside the
-// stand-in, Windows could not hold them side by side) the first in byte order.
-bool ExistingName(const std::string& folder, std::string& name) {
+// stand-in, Windows could not hold them side by side) the first in byte order. `absent`
+// tells a name found in no spelling in a folder that is there.
+bool ExistingName(const std::string& folder, std::string& name, bool& absent) {
+  absent = false;
   struct stat st;
   if (lstat((folder + '/' + name).c_str(), &st) == 0) return true;
   const FolderNames* names = NamesIn(folder);
   for (int attempt = 0; names != nullptr; attempt++) {
     auto found = names->byFolded.find(Folded(name));
-    if (found == names->byFolded.end()) return false;
+    if (found == names->byFolded.end()) {
+      absent = true;
+      return false;
+    }
     if (lstat((folder + '/' + found->second).c_str(), &st) == 0) {
       name = found->second;
       return true;
@@ -206,7 +211,7 @@ bool PathLengthAccepted(const char* path, const char* call, DWORD& error) {
   return false;
 }
 
-bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, size_t limit) {
+bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, size_t limit, bool* lastAbsent) {
   if (limit != SIZE_MAX && !PathLengthAccepted(name.c_str(), "a file call", error)) return false;
   std::string full;
   if (!FullWindowsPath(name, full)) {
@@ -235,15 +240,18 @@ bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, si
   // under the spelling it was created with, and a new one takes the spelling given.
   size_t start = 0;
   bool onDisk = true;
+  bool absent = false;  // of the name last looked up
   while (start < rest.size()) {
     size_t end = rest.find('\\', start);
     if (end == std::string::npos) end = rest.size();
     std::string name = rest.substr(start, end - start);
-    if (onDisk) onDisk = ExistingName(out, name);
+    absent = false;
+    if (onDisk) onDisk = ExistingName(out, name, absent);
     out += '/';
     out += name;
     start = end + 1;
   }
+  if (lastAbsent != nullptr) *lastAbsent = absent;
   hostPath = out;
   return true;
 }
