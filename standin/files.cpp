@@ -237,7 +237,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   const DWORD given = flags & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   if (!exists) {
-    host::detail::RecordAttributes(path, (given & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE);
+    host::detail::RecordAttributes(path, (given & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE,
+                                   host::detail::HostFile::JustCreated);
     if (given & FILE_ATTRIBUTE_READONLY) fchmod(fd, opened.st_mode & 0555);
   } else if (truncate) {
     host::detail::RecordAttributes(path, (oldAttributes & ~FILE_ATTRIBUTE_NORMAL) | given |

@@ -23,7 +23,8 @@
 //   and archive live in a side table and, best effort, in the xattr `user.DOSATTRIB`
 //   ("0x22" style, as Wine keeps them), so a check from outside the process sees them. A
 //   file without recorded attributes reports FILE_ATTRIBUTE_ARCHIVE, as a fresh Windows
-//   file does; a file with none reports FILE_ATTRIBUTE_NORMAL. Read-only is enforced by the
+//   file does (so a file the stand-in creates with archive alone gets no xattr); a file
+//   with none reports FILE_ATTRIBUTE_NORMAL. Read-only is enforced by the
 //   stand-in itself (we run as root in CI, where the mode alone would not stop a write).
 // - Sharing: opens are checked against the share modes of the open handles of the same
 //   file, DeleteFileA fails with ERROR_SHARING_VIOLATION on an open file, and the module

@@ -49,7 +49,10 @@ std::string ModuleWindowsPath();
 
 // DOS attributes other than read-only and directory, as recorded for a host path.
 bool RecordedAttributes(const std::string& hostPath, DWORD& attributes);
-void RecordAttributes(const std::string& hostPath, DWORD attributes);
+// A file just created (so without the xattr) that keeps the archive bit alone gets no
+// xattr: a file without one reads as archive, inside the stand-in and out.
+enum class HostFile { Existing, JustCreated };
+void RecordAttributes(const std::string& hostPath, DWORD attributes, HostFile file = HostFile::Existing);
 void ForgetAttributes(const std::string& hostPath);
 // Full attribute word as GetFileAttributesA reports it; INVALID_FILE_ATTRIBUTES if missing.
 DWORD AttributesOf(const std::string& hostPath);
