@@ -34,6 +34,8 @@
 //   ERROR_ACCESS_DENIED unless the flags carry those attributes too, as on Windows.
 // - SetFileTime sets the host mtime; as on NTFS, later writes through the same handle do
 //   not move it again (it is re-applied at CloseHandle).
+// - Reads on the running image come from blocks of it read ahead, as nothing can change it
+//   while it runs: bytes, positions, errors and fault counts are those of reading each time.
 // - Time zone: fixed, UTC+1 without daylight saving. A Wine run matches when started with
 //   TZ=CET-1 or similar.
 // - OemToCharBuffA: code page 850 to 1252 by default (SetOemCodePage for 437). Characters
