@@ -125,7 +125,17 @@ void BuildHuffTable(const uint8_t* lengths, int count, int simpleCount, const ui
   int w = -lb;
   uint32_t code = 0;
   int next = 0;  // position in valueList
+  // The first level is laid out for its first b bits when its first 2^b slots hold every
+  // code of at most b bits wherever it falls there. A code of length k repeats every 2^k
+  // slots, so doubling that part at each next length places all shorter codes at once, and
+  // each code of the first level is stored only once, not once per slot. The slots of longer
+  // codes' prefixes copied along are stored over when their turn comes.
   for (int k = shortest; k <= longest; k++) {
+    // Laid out for k - 1 bits, the first level doubles to k; from lb bits on, where links to
+    // second-level tables go, it is laid out to its full width.
+    if (k > shortest && k <= lb) {
+      __builtin_memcpy(levelTable[0] + (1u << (k - 1)), levelTable[0], sizeof(HuffEntry) << (k - 1));
+    }
     for (int r = codes[k]; r > 0; r--) {
       while (k > w + lb) {
         h++;
@@ -160,13 +170,15 @@ void BuildHuffTable(const uint8_t* lengths, int count, int simpleCount, const ui
       int sym = next < symbolCodes ? valueList[next] : -1;
       next++;
       HuffEntry entry = CodeEntry(sym, k - w, simpleCount, baseList, extraList, listLength);
-      int width = levelWidth[h];
-      uint32_t flip = invertedCodes ? BitMask[width] : 0;
       // One store per slot: the entry as a single 64-bit value, which the compiler would
       // otherwise write field by field.
       uint64_t packed;
       __builtin_memcpy(&packed, &entry, sizeof packed);
       HuffEntry* target = levelTable[h];
+      int width = levelWidth[h];
+      // In the first level the code takes the one slot it has in its own k bits.
+      if (h == 0) width = k;
+      uint32_t flip = invertedCodes ? BitMask[width] : 0;
       for (uint32_t t = code >> w; t < (1u << width); t += 1u << (k - w)) {
         __builtin_memcpy(target + (t ^ flip), &packed, sizeof packed);
       }

@@ -38,9 +38,10 @@ bool RecordedAttributes(const std::string& hostPath, DWORD& attributes) {
   return true;
 }
 
-void RecordAttributes(const std::string& hostPath, DWORD attributes) {
+void RecordAttributes(const std::string& hostPath, DWORD attributes, HostFile file) {
   attributes &= Kept;
   table[hostPath] = attributes;
+  if (file == HostFile::JustCreated && attributes == FILE_ATTRIBUTE_ARCHIVE) return;
   char text[32];
   int n = std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(attributes));
   setxattr(hostPath.c_str(), XattrName, text, static_cast<size_t>(n), 0);

@@ -5,12 +5,31 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "standin/host_internal.h"
 
 namespace {
+
+// Reads from the running image, which nothing can change while it runs (see CreateFileA).
+// The archive walk alternates between the central directory and the entries' records and
+// data, so two blocks, the one less recently used refilled where a read falls outside both,
+// serve its small reads without a host read or seek for each: every result is the one
+// reading each time would give. The handle's position lives here; the host file's is unused.
+struct ImageReads {
+  static constexpr size_t BlockSize = 64 * 1024;
+  struct Block {
+    int64_t start = 0;
+    size_t length = 0;
+    std::vector<char> bytes;
+  };
+  int64_t position = 0;
+  Block blocks[2];
+  int older = 0;
+};
 
 struct OpenFile {
   int fd;
@@ -19,11 +38,14 @@ struct OpenFile {
   uint64_t device;
   uint64_t inode;
   bool timesSet;
+  bool timesMoved;    // used since SetFileTime in a way that may have moved the host times
   timespec times[2];  // access, last write; UTIME_OMIT where not set
   bool discards;      // from OpenDiscardingFile: no host file behind it
+  ImageReads* image;  // on the running image: its reads, else nullptr
 };
 
 std::map<uintptr_t, OpenFile> handles;
+std::map<uintptr_t, ImageReads> imageReads;
 uintptr_t nextHandle = 0x1000;
 uint64_t bytesWritten = 0;
 
@@ -106,6 +128,7 @@ void ResetFiles() {
     if (!f.discards) close(f.fd);
   }
   handles.clear();
+  imageReads.clear();
   nextHandle = 0x1000;
   bytesWritten = 0;
 }
@@ -158,6 +181,39 @@ OpenFile* Usable(HANDLE file, Call kind, DWORD faultError, DWORD access) {
   return f;
 }
 
+// ReadFile on the running image: `total` bytes read into `target` from the handle's
+// position on, fewer at the file's end; false on a host read error.
+bool ReadImage(const OpenFile& f, char* target, DWORD count, DWORD& total) {
+  ImageReads& r = *f.image;
+  while (total < count) {
+    ImageReads::Block* block = nullptr;
+    for (ImageReads::Block& b : r.blocks) {
+      if (r.position >= b.start && r.position < b.start + static_cast<int64_t>(b.length)) block = &b;
+    }
+    if (block == nullptr) {
+      block = &r.blocks[r.older];
+      block->bytes.resize(ImageReads::BlockSize);
+      block->start = r.position;
+      block->length = 0;
+      ssize_t n;
+      do {
+        n = pread(f.fd, block->bytes.data(), ImageReads::BlockSize, r.position);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) return false;
+      if (n == 0) break;
+      block->length = static_cast<size_t>(n);
+    }
+    r.older = block == &r.blocks[0] ? 1 : 0;
+    size_t offset = static_cast<size_t>(r.position - block->start);
+    size_t take = block->length - offset;
+    if (take > count - total) take = count - total;
+    std::memcpy(target + total, block->bytes.data() + offset, take);
+    total += static_cast<DWORD>(take);
+    r.position += static_cast<int64_t>(take);
+  }
+  return true;
+}
+
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
@@ -166,15 +222,17 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   if (CallFails(Call::Open)) return Fail(ERROR_ACCESS_DENIED);
   std::string path;
   DWORD error = ERROR_INVALID_PARAMETER;
-  if (name == nullptr || !host::detail::ToHostPath(name, path, error, host::detail::FilePathLimit)) {
+  // A name the path lookup found absent from its folder needs neither stat again.
+  bool absent = false;
+  if (name == nullptr || !host::detail::ToHostPath(name, path, error, host::detail::FilePathLimit, &absent)) {
     return Fail(error);
   }
   struct stat st;
-  bool exists = stat(path.c_str(), &st) == 0;
+  bool exists = !absent && stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   std::string text = name;
   if (!text.empty() && (text.back() == '\\' || text.back() == '/')) return Fail(ERROR_INVALID_NAME);
-  if (!exists && !IsFolder(ParentOf(path))) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!exists && !absent && !IsFolder(ParentOf(path))) return Fail(ERROR_PATH_NOT_FOUND);
 
   bool truncate = false;
   switch (disposition) {
@@ -199,13 +257,15 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   }
 
   DWORD oldAttributes = 0;
+  bool image = false;
   if (exists) {
     oldAttributes = host::detail::AttributesOf(path);
     bool readOnly = (oldAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (readOnly && ((access & GENERIC_WRITE) || truncate)) return Fail(ERROR_ACCESS_DENIED);
     DWORD guarded = oldAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     if (truncate && (guarded & ~flags) != 0) return Fail(ERROR_ACCESS_DENIED);
-    if (IsModuleImage(st) && ((access & GENERIC_WRITE) || truncate)) {
+    image = IsModuleImage(st);
+    if (image && ((access & GENERIC_WRITE) || truncate)) {
       return Fail(ERROR_SHARING_VIOLATION);
     }
     if (!host::detail::SharingAllows(st.st_dev, st.st_ino, access, share)) {
@@ -234,7 +294,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   const DWORD given = flags & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   if (!exists) {
-    host::detail::RecordAttributes(path, (given & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE);
+    host::detail::RecordAttributes(path, (given & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_ARCHIVE,
+                                   host::detail::HostFile::JustCreated);
     if (given & FILE_ATTRIBUTE_READONLY) fchmod(fd, opened.st_mode & 0555);
   } else if (truncate) {
     host::detail::RecordAttributes(path, (oldAttributes & ~FILE_ATTRIBUTE_NORMAL) | given |
@@ -251,6 +312,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   f.inode = opened.st_ino;
   f.times[0].tv_nsec = UTIME_OMIT;
   f.times[1].tv_nsec = UTIME_OMIT;
+  // Only ever opened for reading: writing to the running image is refused above.
+  if (image) f.image = &imageReads[value];
   handles[value] = f;
   SetError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                ? ERROR_ALREADY_EXISTS
@@ -265,6 +328,15 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPE
   if (f == nullptr) return FALSE;
   char* target = static_cast<char*>(buffer);
   DWORD total = 0;
+  if (f->timesSet) f->timesMoved = true;
+  if (f->image != nullptr) {
+    if (!ReadImage(*f, target, count, total)) {
+      SetError(ERROR_READ_FAULT);
+      return FALSE;
+    }
+    if (done != nullptr) *done = total;
+    return TRUE;
+  }
   while (total < count) {
     ssize_t n = read(f->fd, target + total, count - total);
     if (n < 0 && errno == EINTR) continue;
@@ -295,6 +367,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAP
   }
   const char* source = static_cast<const char*>(buffer);
   DWORD total = 0;
+  if (f->timesSet) f->timesMoved = true;
   while (total < count) {
     ssize_t n = write(f->fd, source + total, count - total);
     if (n < 0 && errno == EINTR) continue;
@@ -326,7 +399,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
   if (method == FILE_BEGIN) {
     base = 0;
   } else if (method == FILE_CURRENT) {
-    base = lseek(f->fd, 0, SEEK_CUR);
+    base = f->image != nullptr ? f->image->position : lseek(f->fd, 0, SEEK_CUR);
   } else if (method == FILE_END) {
     struct stat st;
     fstat(f->fd, &st);
@@ -344,7 +417,11 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
     SetError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
-  lseek(f->fd, position, SEEK_SET);
+  if (f->image != nullptr) {
+    f->image->position = position;
+  } else {
+    lseek(f->fd, position, SEEK_SET);
+  }
   if (high != nullptr) *high = static_cast<LONG>(position >> 32);
   SetError(ERROR_SUCCESS);
   return static_cast<DWORD>(position);
@@ -373,10 +450,12 @@ BOOL CloseHandle(HANDLE handle) {
     SetError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  // Writes after SetFileTime moved the host mtime; put back what the program set.
-  if (f->timesSet && !f->discards) futimens(f->fd, f->times);
+  // Writes after SetFileTime moved the host mtime (reads may move the access time); put
+  // back what the program set.
+  if (f->timesMoved && !f->discards) futimens(f->fd, f->times);
   if (!f->discards) close(f->fd);
   handles.erase(reinterpret_cast<uintptr_t>(handle));
+  imageReads.erase(reinterpret_cast<uintptr_t>(handle));
   if (fails) {
     SetError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -397,6 +476,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* access, const FIL
     if (times[i].tv_nsec != UTIME_OMIT) f->times[i] = times[i];
   }
   f->timesSet = true;
+  f->timesMoved = false;
   return TRUE;
 }
 

@@ -23,7 +23,8 @@
 //   and archive live in a side table and, best effort, in the xattr `user.DOSATTRIB`
 //   ("0x22" style, as Wine keeps them), so a check from outside the process sees them. A
 //   file without recorded attributes reports FILE_ATTRIBUTE_ARCHIVE, as a fresh Windows
-//   file does; a file with none reports FILE_ATTRIBUTE_NORMAL. Read-only is enforced by the
+//   file does (so a file the stand-in creates with archive alone gets no xattr); a file
+//   with none reports FILE_ATTRIBUTE_NORMAL. Read-only is enforced by the
 //   stand-in itself (we run as root in CI, where the mode alone would not stop a write).
 // - Sharing: opens are checked against the share modes of the open handles of the same
 //   file, DeleteFileA fails with ERROR_SHARING_VIOLATION on an open file, and the module
@@ -33,6 +34,8 @@
 //   ERROR_ACCESS_DENIED unless the flags carry those attributes too, as on Windows.
 // - SetFileTime sets the host mtime; as on NTFS, later writes through the same handle do
 //   not move it again (it is re-applied at CloseHandle).
+// - Reads on the running image come from blocks of it read ahead, as nothing can change it
+//   while it runs: bytes, positions, errors and fault counts are those of reading each time.
 // - Time zone: fixed, UTC+1 without daylight saving. A Wine run matches when started with
 //   TZ=CET-1 or similar.
 // - OemToCharBuffA: code page 850 to 1252 by default (SetOemCodePage for 437). Characters

@@ -31,7 +31,11 @@ bool FullWindowsPath(const std::string& name, std::string& full);
 bool PathLengthAccepted(const char* path, const char* call, DWORD& error);
 // Host path of a Windows path. On failure sets `error` to what Windows would report. A
 // limit other than SIZE_MAX marks a file call: its path length is checked as above.
-bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, size_t limit);
+// Through `lastAbsent`, when given: whether the lookup found the last name absent, in any
+// letter case, from a folder that is there (so a stat of the result would fail and one of
+// its folder succeed).
+bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, size_t limit,
+                bool* lastAbsent = nullptr);
 // The stand-in made a file or folder at this host path / removed one; any other change
 // to the host folders (setup, tests writing there themselves) forgets what was read.
 void NameMade(const std::string& hostPath);
@@ -45,7 +49,10 @@ std::string ModuleWindowsPath();
 
 // DOS attributes other than read-only and directory, as recorded for a host path.
 bool RecordedAttributes(const std::string& hostPath, DWORD& attributes);
-void RecordAttributes(const std::string& hostPath, DWORD attributes);
+// A file just created (so without the xattr) that keeps the archive bit alone gets no
+// xattr: a file without one reads as archive, inside the stand-in and out.
+enum class HostFile { Existing, JustCreated };
+void RecordAttributes(const std::string& hostPath, DWORD attributes, HostFile file = HostFile::Existing);
 void ForgetAttributes(const std::string& hostPath);
 // Full attribute word as GetFileAttributesA reports it; INVALID_FILE_ATTRIBUTES if missing.
 DWORD AttributesOf(const std::string& hostPath);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/host_internal.h"
@@ -27,43 +28,37 @@ char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 // single dot at the end of an inner folder name dropped, and trailing dots and blanks of the
 // last name removed, the way Windows normalises a path. A trailing separator stays.
 std::string Collapse(const std::string& root, const std::string& rest) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : rest) {
-    if (c == '\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  bool trailingSeparator = part.empty() && !parts.empty();
-  if (!part.empty()) parts.push_back(part);
-
-  std::vector<std::string> kept;
-  for (size_t i = 0; i < parts.size(); i++) {
-    bool final = i + 1 == parts.size() && !trailingSeparator;
-    const std::string& p = parts[i];
-    if (p == ".") {
-      if (final) trailingSeparator = false;
+  // One pass over the names between separators, kept as views of `rest`: every file call
+  // comes through here.
+  const std::string_view all(rest);
+  std::vector<std::string_view> kept;
+  kept.reserve(16);
+  bool anyName = false;
+  for (size_t start = 0; start < all.size();) {
+    if (all[start] == '\\') {
+      start++;
       continue;
     }
+    size_t end = all.find('\\', start);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view p = all.substr(start, end - start);
+    bool final = end == all.size();  // the last name, without a separator behind it
+    anyName = true;
+    start = end;
+    if (p == ".") continue;
     if (p == "..") {
       if (!kept.empty()) kept.pop_back();
-      if (final) trailingSeparator = false;
       continue;
     }
-    if (!final && p.back() == '.') {
-      kept.push_back(p.substr(0, p.size() - 1));
-    } else {
-      kept.push_back(p);
-    }
+    if (!final && p.back() == '.') p.remove_suffix(1);
+    kept.push_back(p);
   }
+  bool trailingSeparator = anyName && all.back() == '\\';
 
   std::string out = root;
   for (size_t i = 0; i < kept.size(); i++) {
     if (i > 0) out += '\\';
-    out += kept[i];
+    out.append(kept[i]);
   }
   if (trailingSeparator && !kept.empty()) out += '\\';
   while (out.size() > root.size() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
@@ -128,14 +123,19 @@ const FolderNames* NamesIn(const std::string& folder) {
 
 // Whether `name` exists in the host folder `folder`, spelt in any letter case; if so, `name`
 // becomes the spelling on disk. The exact spelling wins; of several others (made outside the
-// stand-in, Windows could not hold them side by side) the first in byte order.
-bool ExistingName(const std::string& folder, std::string& name) {
+// stand-in, Windows could not hold them side by side) the first in byte order. `absent`
+// tells a name found in no spelling in a folder that is there.
+bool ExistingName(const std::string& folder, std::string& name, bool& absent) {
+  absent = false;
   struct stat st;
   if (lstat((folder + '/' + name).c_str(), &st) == 0) return true;
   const FolderNames* names = NamesIn(folder);
   for (int attempt = 0; names != nullptr; attempt++) {
     auto found = names->byFolded.find(Folded(name));
-    if (found == names->byFolded.end()) return false;
+    if (found == names->byFolded.end()) {
+      absent = true;
+      return false;
+    }
     if (lstat((folder + '/' + found->second).c_str(), &st) == 0) {
       name = found->second;
       return true;
@@ -206,7 +206,7 @@ bool PathLengthAccepted(const char* path, const char* call, DWORD& error) {
   return false;
 }
 
-bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, size_t limit) {
+bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, size_t limit, bool* lastAbsent) {
   if (limit != SIZE_MAX && !PathLengthAccepted(name.c_str(), "a file call", error)) return false;
   std::string full;
   if (!FullWindowsPath(name, full)) {
@@ -235,15 +235,18 @@ bool ToHostPath(const std::string& name, std::string& hostPath, DWORD& error, si
   // under the spelling it was created with, and a new one takes the spelling given.
   size_t start = 0;
   bool onDisk = true;
+  bool absent = false;  // of the name last looked up
   while (start < rest.size()) {
     size_t end = rest.find('\\', start);
     if (end == std::string::npos) end = rest.size();
     std::string name = rest.substr(start, end - start);
-    if (onDisk) onDisk = ExistingName(out, name);
+    absent = false;
+    if (onDisk) onDisk = ExistingName(out, name, absent);
     out += '/';
     out += name;
     start = end + 1;
   }
+  if (lastAbsent != nullptr) *lastAbsent = absent;
   hostPath = out;
   return true;
 }

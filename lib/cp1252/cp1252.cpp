@@ -45,8 +45,12 @@ void PutUtf8(std::string& out, uint32_t u) {
 namespace cp1252 {
 
 std::string ToUtf8(const std::string& text) {
-  std::string out;
-  for (char c : text) PutUtf8(out, UnicodeOf(static_cast<unsigned char>(c)));
+  // Names are mostly ASCII, which stays as it is: copied in one piece up to the first byte
+  // that is not, and only the rest converted byte by byte.
+  size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ascii++;
+  std::string out(text, 0, ascii);
+  for (size_t i = ascii; i < text.size(); i++) PutUtf8(out, UnicodeOf(static_cast<unsigned char>(text[i])));
   return out;
 }
 

@@ -149,6 +149,54 @@ TEST_F(FileTest, OpenFilesAndTheRunningImageAreLocked) {
   EXPECT_EQ(host::OpenHandleCount(), 0);
 }
 
+// The running image is read through blocks read ahead; every seek and read on it must come
+// out as on any other file: across block ends, back and forth between far places, at and
+// past the end, and longer than the blocks.
+TEST_F(FileTest, ReadsOnTheRunningImageComeOutAsOnAnyOtherFile) {
+  std::string bytes(200003, '\0');
+  uint32_t seed = 12345;
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  Put("c/Temp/paket.exe", bytes);
+  Put("d/copy.exe", bytes);
+  host::SetModulePath("C:\\Temp\\paket.exe");
+  HANDLE image = CreateFileA("C:\\Temp\\paket.exe", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE other = CreateFileA("D:\\copy.exe", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(image, INVALID_HANDLE_VALUE);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  struct Step {
+    LONG distance;
+    DWORD method;
+    DWORD count;  // then read this many bytes
+  } steps[] = {
+      {0, FILE_BEGIN, 30},         {0, FILE_CURRENT, 46},       {65500, FILE_BEGIN, 100},
+      {-46, FILE_END, 46},         {120, FILE_BEGIN, 30},       {190000, FILE_BEGIN, 22},
+      {150, FILE_BEGIN, 600},      {-700, FILE_CURRENT, 5},     {131072, FILE_BEGIN, 1},
+      {-10, FILE_END, 100},        {0, FILE_CURRENT, 10},       {300000, FILE_BEGIN, 10},
+      {-1, FILE_BEGIN, 4},         {7, FILE_BEGIN, 150000},     {0, FILE_CURRENT, 0},
+      {200003, FILE_BEGIN, 1},     {1, FILE_BEGIN, 200003},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.distance << " from " << step.method << ", " << step.count);
+    DWORD imagePosition = SetFilePointer(image, step.distance, nullptr, step.method);
+    DWORD imageError = GetLastError();
+    DWORD otherPosition = SetFilePointer(other, step.distance, nullptr, step.method);
+    EXPECT_EQ(imagePosition, otherPosition);
+    EXPECT_EQ(imageError, GetLastError());
+    std::string a(step.count, 'a'), b(step.count, 'b');
+    DWORD imageDone = 1, otherDone = 2;
+    EXPECT_EQ(ReadFile(image, a.data(), step.count, &imageDone, nullptr),
+              ReadFile(other, b.data(), step.count, &otherDone, nullptr));
+    ASSERT_EQ(imageDone, otherDone);
+    EXPECT_EQ(a.substr(0, imageDone), b.substr(0, otherDone));
+    EXPECT_EQ(SetFilePointer(image, 0, nullptr, FILE_CURRENT), SetFilePointer(other, 0, nullptr, FILE_CURRENT));
+  }
+  EXPECT_TRUE(CloseHandle(image));
+  EXPECT_TRUE(CloseHandle(other));
+}
+
 // The extractor must never hand a file call MAX_PATH characters or more (some Windows
 // versions cut such a name to a prefix instead of refusing it): the stand-in refuses it as
 // Windows does and, unless a test turns that off, ends the run loudly.
