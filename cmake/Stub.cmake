@@ -4,13 +4,13 @@ set(CMAKE_C_STANDARD_LIBRARIES "")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # Win32 promises a stack aligned to 4 bytes only, and nothing here needs more, so no frame
-# pads it to 16; nor is code padded to align functions, loops or jump targets, which the
-# decoding loops, measured with and without, do not miss.
+# pads it to 16; nor is code padded to align functions, loops or jump targets, nor a loop's
+# test copied ahead of it, which the decoding loops, measured with and without, do not miss.
 set(STUB_COMPILE_OPTIONS -Os -march=pentium -mtune=pentium -ffreestanding -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-ident
     -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -fomit-frame-pointer
     -mpreferred-stack-boundary=2 -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1
-    -Wall -Wextra)
+    -fno-tree-ch -Wall -Wextra)
 
 set(ICON_FILE ${CMAKE_BINARY_DIR}/icon.ico)
 add_custom_command(OUTPUT ${ICON_FILE}
