@@ -32,6 +32,54 @@ uint64_t programBase = 0;
 std::vector<uint8_t> programBytes;
 
 uint64_t ProgramSize() { return programFile ? programFile->Size() - programBase : programBytes.size(); }
+
+// The walk reads its records a few dozen bytes at a time, alternating between the central
+// directory and the entries' headers and data: two blocks of the file, read ahead, serve
+// those reads without a system call each (the one less recently used is refilled where a
+// read falls outside both). Larger reads go to the file directly. Offsets are the file's.
+struct ReadAheadBlock {
+  uint64_t start = 0;
+  size_t length = 0;
+  std::vector<uint8_t> bytes;
+};
+constexpr size_t ReadAheadSize = 64 * 1024;
+ReadAheadBlock readAhead[2];
+int olderBlock = 0;
+
+void ForgetReadAhead() {
+  for (ReadAheadBlock& b : readAhead) b.length = 0;
+}
+
+// `count` bytes at file offset `offset`; throws Failure as InputFile::ReadAt does.
+void ReadProgramBytes(uint64_t offset, uint8_t* to, size_t count) {
+  if (count > ReadAheadSize / 4) {
+    programFile->ReadAt(offset, to, count);
+    return;
+  }
+  while (count > 0) {
+    ReadAheadBlock* block = nullptr;
+    for (ReadAheadBlock& b : readAhead) {
+      if (offset >= b.start && offset < b.start + b.length) block = &b;
+    }
+    if (block == nullptr) {
+      block = &readAhead[olderBlock];
+      block->length = 0;
+      uint64_t left = programFile->Size() - offset;
+      size_t length = left < ReadAheadSize ? (size_t)left : ReadAheadSize;
+      block->bytes.resize(length);
+      programFile->ReadAt(offset, block->bytes.data(), length);
+      block->start = offset;
+      block->length = length;
+    }
+    olderBlock = block == &readAhead[0] ? 1 : 0;
+    size_t take = (size_t)(block->start + block->length - offset);
+    if (take > count) take = count;
+    std::memcpy(to, block->bytes.data() + (offset - block->start), take);
+    to += take;
+    offset += take;
+    count -= take;
+  }
+}
 std::vector<std::string> boxes;  // code page 1252, as the extractor wrote them
 
 std::string Quoted(const std::string& cp1252Text) {
@@ -62,7 +110,7 @@ int ProgramFileRead(void* buffer, int count) {
     return 1;
   }
   try {
-    programFile->ReadAt(programBase + programPosition, buffer, (size_t)count);
+    ReadProgramBytes(programBase + programPosition, static_cast<uint8_t*>(buffer), (size_t)count);
   } catch (const Failure&) {
     return 0;
   }
@@ -129,6 +177,7 @@ std::string ExtractedPath(const std::string& name, bool isAnsi) {
 ExtractorSession::ExtractorSession(const std::string& path, uint64_t skipped) : file_(path) {
   boxes.clear();
   programFile = &file_;
+  ForgetReadAhead();
   programPosition = 0;
   programBase = skipped < file_.Size() ? skipped : file_.Size();
   state = ExtractorState{};
@@ -136,7 +185,10 @@ ExtractorSession::ExtractorSession(const std::string& path, uint64_t skipped) : 
   BeginArchive();
 }
 
-ExtractorSession::~ExtractorSession() { programFile = nullptr; }
+ExtractorSession::~ExtractorSession() {
+  programFile = nullptr;
+  ForgetReadAhead();
+}
 
 namespace {
 
