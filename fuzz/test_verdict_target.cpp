@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -46,19 +47,19 @@ struct Verdict {
 class Server {
  public:
   Verdict Ask(const std::string& path) {
-    if (!to_) Start();
-    std::fprintf(to_, "%s\n", path.c_str());
-    std::fflush(to_);
+    if (to_ < 0) Start();
+    std::string question = path + "\n";
+    for (size_t sent = 0; sent < question.size();) {
+      ssize_t n = write(to_, question.data() + sent, question.size() - sent);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Violated("the verdict server answers", "it takes no question: " + Ended());
+      sent += (size_t)n;
+    }
     Verdict verdict;
-    char* line = nullptr;
-    size_t capacity = 0;
-    ssize_t n;
-    while ((n = getline(&line, &capacity, from_)) > 0) {
-      std::string text(line, (size_t)n);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
+    std::string text;
+    while (ReadLine(text)) {
       if (!text.empty() && text[0] == '\x01') {
         verdict.exitCode = text.compare(1, 5, "exit ") == 0 ? std::atoi(text.c_str() + 6) : -1;
-        std::free(line);
         return verdict;
       }
       verdict.report += text + "\n";
@@ -70,11 +71,37 @@ class Server {
       }
       verdict.entries.push_back({ok, name});
     }
-    std::free(line);
-    Violated("the verdict server answers", "it ended");
+    Violated("the verdict server answers", "it ended: " + Ended());
   }
 
  private:
+  // The next line of the answer, without its line end; false when the server ended. Reads
+  // the pipe itself: libFuzzer's timer signal interrupts a read now and then, which a FILE
+  // reports as an error and the end of the stream.
+  bool ReadLine(std::string& line) {
+    for (;;) {
+      size_t end = pending_.find('\n');
+      if (end != std::string::npos) {
+        line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return true;
+      }
+      char chunk[4096];
+      ssize_t n = read(from_, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      pending_.append(chunk, (size_t)n);
+    }
+  }
+
+  // How a server that stopped answering ended.
+  std::string Ended() {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return "still running";
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    return "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  }
+
   void Start() {
     const char* program = std::getenv("KORVALIN_FUZZ_VERDICT");
     if (!program) program = KORVALIN_VERDICT_SERVER;
@@ -93,11 +120,14 @@ class Server {
     close(in[0]);
     close(out[1]);
     signal(SIGPIPE, SIG_IGN);
-    to_ = fdopen(in[1], "w");
-    from_ = fdopen(out[0], "r");
+    pid_ = child;
+    to_ = in[1];
+    from_ = out[0];
   }
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
+  int to_ = -1;
+  int from_ = -1;
+  pid_t pid_ = -1;
+  std::string pending_;  // read from the pipe, not yet a whole line
 };
 
 // A name as mksfx prints it on one line: control characters in caret notation, as unzip does.
