@@ -66,7 +66,10 @@ class Server {
       bool ok = text.compare(0, 8, "OK      ") == 0, failed = text.compare(0, 8, "FAILED  ") == 0;
       if (!ok && !failed) continue;
       std::string name = text.substr(8);
-      if (name.compare(0, 7, "(image)") == 0 || name.compare(0, 8, "(layout)") == 0 || name.compare(0, 7, "(paths)") == 0) {
+      // mksfx's own lines about the whole file, which a colon follows: an entry may be
+      // named "(paths)txt".
+      if (name.compare(0, 8, "(image):") == 0 || name.compare(0, 9, "(layout):") == 0 ||
+          name.compare(0, 8, "(paths):") == 0) {
         continue;
       }
       verdict.entries.push_back({ok, name});
