@@ -20,6 +20,7 @@
 #include "extract/scan/state.h"
 #include "extract/scan/texts.h"
 #include "lib/cp1252/cp1252.h"
+#include "lib/readahead/read_ahead.h"
 
 namespace {
 
@@ -33,53 +34,13 @@ std::vector<uint8_t> programBytes;
 
 uint64_t ProgramSize() { return programFile ? programFile->Size() - programBase : programBytes.size(); }
 
-// The walk reads its records a few dozen bytes at a time, alternating between the central
-// directory and the entries' headers and data: two blocks of the file, read ahead, serve
-// those reads without a system call each (the one less recently used is refilled where a
-// read falls outside both). Larger reads go to the file directly. Offsets are the file's.
-struct ReadAheadBlock {
-  uint64_t start = 0;
-  size_t length = 0;
-  std::vector<uint8_t> bytes;
-};
-constexpr size_t ReadAheadSize = 64 * 1024;
-ReadAheadBlock readAhead[2];
-int olderBlock = 0;
-
-void ForgetReadAhead() {
-  for (ReadAheadBlock& b : readAhead) b.length = 0;
-}
-
-// `count` bytes at file offset `offset`; throws Failure as InputFile::ReadAt does.
-void ReadProgramBytes(uint64_t offset, uint8_t* to, size_t count) {
-  if (count > ReadAheadSize / 4) {
-    programFile->ReadAt(offset, to, count);
-    return;
-  }
-  while (count > 0) {
-    ReadAheadBlock* block = nullptr;
-    for (ReadAheadBlock& b : readAhead) {
-      if (offset >= b.start && offset < b.start + b.length) block = &b;
-    }
-    if (block == nullptr) {
-      block = &readAhead[olderBlock];
-      block->length = 0;
-      uint64_t left = programFile->Size() - offset;
-      size_t length = left < ReadAheadSize ? (size_t)left : ReadAheadSize;
-      block->bytes.resize(length);
-      programFile->ReadAt(offset, block->bytes.data(), length);
-      block->start = offset;
-      block->length = length;
-    }
-    olderBlock = block == &readAhead[0] ? 1 : 0;
-    size_t take = (size_t)(block->start + block->length - offset);
-    if (take > count) take = count;
-    std::memcpy(to, block->bytes.data() + (offset - block->start), take);
-    to += take;
-    offset += take;
-    count -= take;
-  }
-}
+// The session's reads of its file, through blocks read ahead; a failed read throws Failure.
+ahead::Blocks fileReads([](uint64_t offset, uint8_t* to, size_t count) -> long long {
+  uint64_t left = offset < programFile->Size() ? programFile->Size() - offset : 0;
+  size_t length = left < count ? (size_t)left : count;
+  programFile->ReadAt(offset, to, length);
+  return (long long)length;
+});
 std::vector<std::string> boxes;  // code page 1252, as the extractor wrote them
 
 std::string Quoted(const std::string& cp1252Text) {
@@ -110,7 +71,8 @@ int ProgramFileRead(void* buffer, int count) {
     return 1;
   }
   try {
-    ReadProgramBytes(programBase + programPosition, static_cast<uint8_t*>(buffer), (size_t)count);
+    uint64_t offset = programBase + programPosition;
+    if (fileReads.Read(offset, static_cast<uint8_t*>(buffer), (size_t)count) != count) return 0;
   } catch (const Failure&) {
     return 0;
   }
@@ -177,7 +139,7 @@ std::string ExtractedPath(const std::string& name, bool isAnsi) {
 ExtractorSession::ExtractorSession(const std::string& path, uint64_t skipped) : file_(path) {
   boxes.clear();
   programFile = &file_;
-  ForgetReadAhead();
+  fileReads.Forget();
   programPosition = 0;
   programBase = skipped < file_.Size() ? skipped : file_.Size();
   state = ExtractorState{};
@@ -187,7 +149,7 @@ ExtractorSession::ExtractorSession(const std::string& path, uint64_t skipped) : 
 
 ExtractorSession::~ExtractorSession() {
   programFile = nullptr;
-  ForgetReadAhead();
+  fileReads.Forget();
 }
 
 namespace {

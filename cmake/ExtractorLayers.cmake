@@ -33,3 +33,4 @@ target_include_directories(korvalin_scan PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(korvalin_scan PUBLIC korvalin_decode)
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/lib/cp1252 ${CMAKE_BINARY_DIR}/lib/cp1252)
+add_subdirectory(${PROJECT_SOURCE_DIR}/lib/readahead ${CMAKE_BINARY_DIR}/lib/readahead)

@@ -5,30 +5,31 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <string>
-#include <vector>
 
+#include "lib/readahead/read_ahead.h"
 #include "standin/host_internal.h"
 
 namespace {
 
-// Reads from the running image, which nothing can change while it runs (see CreateFileA).
-// The archive walk alternates between the central directory and the entries' records and
-// data, so two blocks, the one less recently used refilled where a read falls outside both,
-// serve its small reads without a host read or seek for each: every result is the one
-// reading each time would give. The handle's position lives here; the host file's is unused.
+// Reads from the running image, which nothing can change while it runs (see CreateFileA),
+// through blocks read ahead. The handle's position lives here; the host file's is unused.
 struct ImageReads {
-  static constexpr size_t BlockSize = 64 * 1024;
-  struct Block {
-    int64_t start = 0;
-    size_t length = 0;
-    std::vector<char> bytes;
-  };
+  explicit ImageReads(int fd)
+      : blocks([fd](uint64_t offset, uint8_t* to, size_t count) -> long long {
+          size_t done = 0;
+          while (done < count) {
+            ssize_t n = pread(fd, to + done, count - done, (off_t)(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return -1;
+            if (n == 0) break;
+            done += (size_t)n;
+          }
+          return (long long)done;
+        }) {}
   int64_t position = 0;
-  Block blocks[2];
-  int older = 0;
+  ahead::Blocks blocks;
 };
 
 struct OpenFile {
@@ -181,39 +182,6 @@ OpenFile* Usable(HANDLE file, Call kind, DWORD faultError, DWORD access) {
   return f;
 }
 
-// ReadFile on the running image: `total` bytes read into `target` from the handle's
-// position on, fewer at the file's end; false on a host read error.
-bool ReadImage(const OpenFile& f, char* target, DWORD count, DWORD& total) {
-  ImageReads& r = *f.image;
-  while (total < count) {
-    ImageReads::Block* block = nullptr;
-    for (ImageReads::Block& b : r.blocks) {
-      if (r.position >= b.start && r.position < b.start + static_cast<int64_t>(b.length)) block = &b;
-    }
-    if (block == nullptr) {
-      block = &r.blocks[r.older];
-      block->bytes.resize(ImageReads::BlockSize);
-      block->start = r.position;
-      block->length = 0;
-      ssize_t n;
-      do {
-        n = pread(f.fd, block->bytes.data(), ImageReads::BlockSize, r.position);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) return false;
-      if (n == 0) break;
-      block->length = static_cast<size_t>(n);
-    }
-    r.older = block == &r.blocks[0] ? 1 : 0;
-    size_t offset = static_cast<size_t>(r.position - block->start);
-    size_t take = block->length - offset;
-    if (take > count - total) take = count - total;
-    std::memcpy(target + total, block->bytes.data() + offset, take);
-    total += static_cast<DWORD>(take);
-    r.position += static_cast<int64_t>(take);
-  }
-  return true;
-}
-
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
@@ -313,7 +281,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   f.times[0].tv_nsec = UTIME_OMIT;
   f.times[1].tv_nsec = UTIME_OMIT;
   // Only ever opened for reading: writing to the running image is refused above.
-  if (image) f.image = &imageReads[value];
+  if (image) f.image = &imageReads.try_emplace(value, fd).first->second;
   handles[value] = f;
   SetError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                ? ERROR_ALREADY_EXISTS
@@ -330,11 +298,13 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPE
   DWORD total = 0;
   if (f->timesSet) f->timesMoved = true;
   if (f->image != nullptr) {
-    if (!ReadImage(*f, target, count, total)) {
+    long long got = f->image->blocks.Read((uint64_t)f->image->position, static_cast<uint8_t*>(buffer), count);
+    if (got < 0) {
       SetError(ERROR_READ_FAULT);
       return FALSE;
     }
-    if (done != nullptr) *done = total;
+    f->image->position += got;
+    if (done != nullptr) *done = (DWORD)got;
     return TRUE;
   }
   while (total < count) {
