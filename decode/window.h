@@ -185,7 +185,7 @@ void CheckInputEnd();
 }
 
 // `count` bytes (a word or more) copied in words, the last one laid over the end, for source
-// and target at least a word apart, or with the source a word or more behind the target.
+// and target at least a word apart.
 inline void CopyWords(uint8_t* target, const uint8_t* source, int count) {
   using Word = MachineWord;
   constexpr int W = (int)sizeof(Word);
@@ -254,42 +254,34 @@ inline constexpr MatchMaskTable MatchMasks = MakeMatchMasks();
 // at the target stay inside the ring: no flush, no check, and the target never wraps.
 // When source and target lie two words apart or more and the source does not wrap, a
 // match of up to two words is merged into the two words at the target, whose other bytes
-// keep their values, and a longer one goes in whole words. Anything else takes the general
-// way.
+// keep their values (on 64-bit words only: the stub's 32-bit code stays small). A match of
+// a word or more goes in whole words where no word reads what the same word writes: a
+// source at least a word behind the target and, where it lies ahead of it after the
+// ring's wrap, at least a word ahead, and not wrapping itself. Anything else takes the
+// general way.
 inline void CopyMatchInSegment(uint8_t* target, int distance, int length) {
   using Word = MachineWord;
   constexpr int W = (int)sizeof(Word);
   uint8_t* ring = window.windowBytes;
   int start = ((int)(target - ring) - distance) & (WindowSize - 1);
   const uint8_t* source = ring + start;
-  // Only where words are wide enough to be worth it: the stub's 32-bit code stays small.
-  if (W == 8 && distance >= MatchBlock && distance <= WindowSize - MatchBlock && start <= WindowSize - MatchBlock) {
-    Word a, b;
-    if (length <= MatchBlock) {
-      Word oldA, oldB, maskA, maskB;
-      const uint8_t* mask = MatchMasks.bytes + MatchBlock - length;
-      __builtin_memcpy(&a, source, W);
-      __builtin_memcpy(&b, source + W, W);
-      __builtin_memcpy(&oldA, target, W);
-      __builtin_memcpy(&oldB, target + W, W);
-      __builtin_memcpy(&maskA, mask, W);
-      __builtin_memcpy(&maskB, mask + W, W);
-      a = (a & maskA) | (oldA & ~maskA);
-      b = (b & maskB) | (oldB & ~maskB);
-      __builtin_memcpy(target, &a, W);
-      __builtin_memcpy(target + W, &b, W);
-      return;
-    }
-    if (start + length <= WindowSize) {
-      CopyWords(target, source, length);
-      return;
-    }
+  if (W == 8 && length <= MatchBlock && distance >= MatchBlock && distance <= WindowSize - MatchBlock &&
+      start <= WindowSize - MatchBlock) {
+    Word a, b, oldA, oldB, maskA, maskB;
+    const uint8_t* mask = MatchMasks.bytes + MatchBlock - length;
+    __builtin_memcpy(&a, source, W);
+    __builtin_memcpy(&b, source + W, W);
+    __builtin_memcpy(&oldA, target, W);
+    __builtin_memcpy(&oldB, target + W, W);
+    __builtin_memcpy(&maskA, mask, W);
+    __builtin_memcpy(&maskB, mask + W, W);
+    a = (a & maskA) | (oldA & ~maskA);
+    b = (b & maskB) | (oldB & ~maskB);
+    __builtin_memcpy(target, &a, W);
+    __builtin_memcpy(target + W, &b, W);
+    return;
   }
-  // A 32-bit word is copied whole where it reads nothing the same word writes: a source at
-  // least a word behind the target and, where it lies ahead of it after the ring's wrap, at
-  // least a word ahead. Deflate's matches are 3 bytes or more, so only a 3-byte match is
-  // left to the bytes.
-  if (W == 4 && length >= W && distance >= W && distance <= WindowSize - W && start + length <= WindowSize) {
+  if (length >= W && distance >= W && distance <= WindowSize - W && start + length <= WindowSize) {
     CopyWords(target, source, length);
     return;
   }
