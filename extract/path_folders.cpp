@@ -40,8 +40,8 @@ int EnsureDirectories(char* path, EnsureMode mode) {
   reachedLength = -1;
   // No path too long for Windows' ANSI calls is handed to one: such a folder cannot be
   // entered, so it counts as one to create (and is refused below).
-  int end = length, found = 0;
-  if (!isFile && length < FilePathLimit && SetCurrentDirectoryA(path)) found = 1;
+  int end = length;
+  int found = !isFile && length < FilePathLimit && SetCurrentDirectoryA(path);
   // Up: cut the path at its backslashes, deepest first, until a folder can be entered or
   // the chain would reach into a drive root (the probe may enter the root). A loop, not a
   // recursion: a name of thousands of components costs no stack, and every byte is looked
@@ -53,14 +53,7 @@ int EnsureDirectories(char* path, EnsureMode mode) {
     path[p] = 0;
     end = p;
     // The folder reached last still exists: no need to enter it to know.
-    if (IsReached(path, p, reached)) {
-      found = 1;
-      break;
-    }
-    if (p < FilePathLimit && SetCurrentDirectoryA(path)) {
-      found = 1;
-      break;
-    }
+    found = IsReached(path, p, reached) || (p < FilePathLimit && SetCurrentDirectoryA(path));
   }
   // Down: each level below the one found is created; the level where the climb stopped is
   // created too when it could not be entered. A probe creates nothing, and a file path's
